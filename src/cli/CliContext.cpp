@@ -1,0 +1,72 @@
+#include "CliContext.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace vtl::cli {
+
+Context::Context() : proc(image, &selection) {}
+
+void Context::afterOperation(std::int32_t oldWidth, std::int32_t oldHeight) {
+    if (image.width() != oldWidth || image.height() != oldHeight) {
+        selection = TSelection{};
+        selection.mask.allocate(image.width(), image.height());
+    }
+}
+
+void StepTable::add(Step s) { steps_.push_back(std::move(s)); }
+
+const Step* StepTable::find(const std::string& name) const {
+    for (const auto& s : steps_)
+        for (const auto& n : s.names)
+            if (n == name) return &s;
+    return nullptr;
+}
+
+std::vector<std::string> splitList(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+long long parseInteger(const std::string& s, const std::string& what) {
+    long long v = 0;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (b != e && *b == '+') ++b;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (s.empty() || ec != std::errc() || p != e) throw CliError(kUsage, what + ": '" + s + "' is not a whole number");
+    return v;
+}
+
+double parseNumber(const std::string& s, const std::string& what) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v))
+        throw CliError(kUsage, what + ": '" + s + "' is not a number");
+    return v;
+}
+
+TColor parseColor(const std::string& s, const std::string& what) {
+    const auto parts = splitList(s);
+    if (parts.size() != 3) throw CliError(kUsage, what + ": a colour is R,G,B, got '" + s + "'");
+    int c[3];
+    for (int i = 0; i < 3; ++i) {
+        const long long v = parseInteger(parts[static_cast<std::size_t>(i)], what);
+        if (v < 0 || v > 255) throw CliError(kUsage, what + ": colour channels are 0..255, got '" + s + "'");
+        c[i] = static_cast<int>(v);
+    }
+    return makeColor(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]));
+}
+
+}  // namespace vtl::cli

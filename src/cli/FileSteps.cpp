@@ -1,0 +1,58 @@
+// File and information steps.
+#include "CliContext.h"
+
+#include "ImageError.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <ostream>
+
+namespace vtl::cli {
+namespace {
+
+void drawProgress(std::ostream& err, int percent) {
+    constexpr int kWidth = 40;
+    const int p = std::clamp(percent, 0, 100);
+    const int filled = p * kWidth / 100;
+    err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+        << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << std::setw(3) << p << "%";
+    if (p >= 100) err << "\n";
+    err.flush();
+}
+
+}  // namespace
+
+void registerFileSteps(StepTable& t) {
+    t.add({{"-o", "--save"}, 1, "FILE", "save the picture, format by extension, with the current save parameters",
+           [](Context& c, const std::string& path) {
+               if (lowerExtension(path) == ".dicom")
+                   throw CliError(kOutput, "本版不支持DICOM的保存.请用其他格式保存.");
+               try {
+                   if (!c.io.SaveToFile(path, c.image))
+                       throw CliError(kOutput, path + ": no writer for the extension '" + lowerExtension(path) + "'");
+               } catch (const ImageError& e) {
+                   throw CliError(kOutput, e.what());
+               }
+           }});
+    t.add({{"--param"}, 1, "KEY=VALUE", "set a save parameter (jpeg.quality, tiff.compression, png.compression, ...)",
+           [](Context& c, const std::string& kv) {
+               const auto eq = kv.find('=');
+               if (eq == std::string::npos) throw CliError(kUsage, "--param takes KEY=VALUE, got '" + kv + "'");
+               const std::string e = setSaveParam(c.io.params, kv.substr(0, eq), kv.substr(eq + 1));
+               if (!e.empty()) throw CliError(kUsage, "--param: " + e);
+           }});
+    t.add({{"--info"}, 0, "", "print WIDTHxHEIGHTxBITSbit", [](Context& c, const std::string&) {
+               *c.out << c.image.width() << "x" << c.image.height() << "x" << c.image.bitsPerPixel() << "bit\n";
+           }});
+    t.add({{"--progress"}, 0, "", "draw a progress bar on standard error for the steps that follow",
+           [](Context& c, const std::string&) {
+               std::ostream* err = c.err;
+               ProgressFn fn = [err](int p) { drawProgress(*err, p); };
+               c.proc.progress = fn;
+               c.io.progress = fn;
+           }});
+    t.add({{"--background"}, 1, "R,G,B", "set the background colour",
+           [](Context& c, const std::string& a) { c.proc.Background = parseColor(a, "--background"); }});
+}
+
+}  // namespace vtl::cli

@@ -1,0 +1,8 @@
+#include "CliContext.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return vtl::cli::run(args, std::cout, std::cerr);
+}

@@ -1,0 +1,97 @@
+#include "PixelStorage.h"
+
+#include "ImageError.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vtl {
+namespace {
+
+std::atomic<std::size_t> g_thresholdOverride{0};
+constexpr std::size_t kFallbackThreshold = 32u << 20;
+constexpr std::uint64_t kAlwaysMapBytes = 4ull << 30;
+
+std::uint8_t* mapTempFile(std::size_t bytes) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/vistranel-XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        throw ImageError("cannot create a temporary file for a large picture: " + std::string(std::strerror(errno)));
+    ::unlink(tmpl.c_str());  // the mapping keeps the file alive; nothing is left behind
+    if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+        int e = errno;
+        ::close(fd);
+        throw ImageError("cannot size a temporary file for a large picture: " + std::string(std::strerror(e)));
+    }
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    int e = errno;
+    ::close(fd);
+    if (p == MAP_FAILED)
+        throw ImageError("cannot map a temporary file for a large picture: " + std::string(std::strerror(e)));
+    return static_cast<std::uint8_t*>(p);
+}
+
+}  // namespace
+
+std::size_t PixelStorage::threshold() {
+    if (std::size_t o = g_thresholdOverride.load()) return o;
+    long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kFallbackThreshold;
+    std::uint64_t avail = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    if (avail == 0) return kFallbackThreshold;
+    return static_cast<std::size_t>(avail / 2);
+}
+
+void PixelStorage::setThresholdOverride(std::size_t bytes) { g_thresholdOverride.store(bytes); }
+
+PixelStorage::PixelStorage(std::size_t bytes) {
+    if (bytes == 0) return;
+    if (bytes >= threshold() || bytes >= kAlwaysMapBytes) {
+        data_ = mapTempFile(bytes);  // a fresh file reads as zeros
+        kind_ = Kind::Mapped;
+    } else {
+        data_ = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+        if (!data_) throw std::bad_alloc();
+        kind_ = Kind::Heap;
+    }
+    size_ = bytes;
+}
+
+PixelStorage::~PixelStorage() { release(); }
+
+PixelStorage::PixelStorage(PixelStorage&& o) noexcept : data_(o.data_), size_(o.size_), kind_(o.kind_) {
+    o.data_ = nullptr;
+    o.size_ = 0;
+    o.kind_ = Kind::None;
+}
+
+PixelStorage& PixelStorage::operator=(PixelStorage&& o) noexcept {
+    if (this != &o) {
+        release();
+        data_ = o.data_;
+        size_ = o.size_;
+        kind_ = o.kind_;
+        o.data_ = nullptr;
+        o.size_ = 0;
+        o.kind_ = Kind::None;
+    }
+    return *this;
+}
+
+void PixelStorage::release() noexcept {
+    if (kind_ == Kind::Heap) std::free(data_);
+    else if (kind_ == Kind::Mapped) ::munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+    kind_ = Kind::None;
+}
+
+}  // namespace vtl

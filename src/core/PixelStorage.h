@@ -1,0 +1,40 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vtl {
+
+// Pixel memory of a picture: ordinary heap memory for small buffers, an
+// unlinked temporary file mapping for large ones, so that a huge picture
+// pages to disk instead of exhausting RAM.
+class PixelStorage {
+public:
+    enum class Kind { None, Heap, Mapped };
+
+    PixelStorage() = default;
+    explicit PixelStorage(std::size_t bytes);  // zero-filled; throws ImageError / std::bad_alloc
+    ~PixelStorage();
+    PixelStorage(const PixelStorage&) = delete;
+    PixelStorage& operator=(const PixelStorage&) = delete;
+    PixelStorage(PixelStorage&& o) noexcept;
+    PixelStorage& operator=(PixelStorage&& o) noexcept;
+
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    Kind kind() const { return kind_; }
+
+    // Buffers at or above this many bytes are file-mapped. Half of the physical
+    // memory available now, or 32 MiB when the system reports none.
+    static std::size_t threshold();
+    // Tests and benchmarks may pin the threshold; 0 restores the system rule.
+    static void setThresholdOverride(std::size_t bytes);
+
+private:
+    void release() noexcept;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    Kind kind_ = Kind::None;
+};
+
+}  // namespace vtl

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ImageBuffer.h"
+#include "Progress.h"
+#include "SaveParams.h"
+
+namespace vtl {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+// Readers decode a whole file held in memory into a 24-bit or 1-bit picture
+// (alpha in the alpha channel) and throw ImageError with a specific reason on
+// anything they cannot decode. Writers append the encoded file to `out` and
+// throw ImageError when the picture cannot be written.
+using ReadFn = TImageBuffer (*)(ByteView data, const ProgressFn& progress);
+using WriteFn = void (*)(const TImageBuffer& image, const SaveParams& params, const std::string& extension,
+                         Bytes& out, const ProgressFn& progress);
+
+struct CodecEntry {
+    const char* name;                     // "Windows Bitmap"
+    std::vector<std::string> readExts;    // lower-case, with the dot
+    std::vector<std::string> writeExts;
+    ReadFn read = nullptr;
+    WriteFn write = nullptr;
+};
+
+// Every codec the program has, in one place: the routing reads it.
+const std::vector<CodecEntry>& codecTable();
+const CodecEntry* codecForRead(const std::string& extension);
+const CodecEntry* codecForWrite(const std::string& extension);
+
+// The extension of a file name: from the last '.' of its last path element on,
+// dot included, lower-cased; empty when there is none.
+std::string lowerExtension(const std::string& path);
+
+// Whether a file name carries one of the 14 registered picture formats'
+// extensions (the image browser shows only those).
+bool isKnownPictureFile(const std::string& path);
+
+// Helpers for readers.
+void checkedDimensions(std::int64_t width, std::int64_t height, const char* format);
+
+}  // namespace vtl

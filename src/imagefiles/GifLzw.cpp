@@ -1,0 +1,7 @@
+#include "LzwSlots.h"
+
+namespace vtl {
+
+void installGifLzwCoders(LzwSlots& slots) { (void)slots; }
+
+}  // namespace vtl

@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+#include "Codec.h"
+#include "ImageBuffer.h"
+#include "Progress.h"
+#include "SaveParams.h"
+
+namespace vtl {
+
+// The input/output object of one picture view: loads a file into the picture
+// and saves the picture, the codec chosen by the file name's extension.
+class TImageIO {
+public:
+    SaveParams params;
+    ProgressFn progress;
+
+    // False when the extension has no reader: nothing is read and the picture
+    // is left as it was. Throws ImageError when the file cannot be read or
+    // decoded; the picture is then left as it was too.
+    bool LoadFromFile(const std::string& path, TImageBuffer& image) const;
+
+    // False when the extension has no writer: nothing is written. The file is
+    // written beside the target and renamed over it, so a failed save leaves
+    // any existing file untouched. Throws ImageError on failure.
+    bool SaveToFile(const std::string& path, const TImageBuffer& image) const;
+};
+
+// Whole-file helpers shared by the codecs' tests and tools.
+Bytes readWholeFile(const std::string& path);                      // throws ImageError
+void writeFileAtomically(const std::string& path, const Bytes& data);  // throws ImageError
+
+}  // namespace vtl

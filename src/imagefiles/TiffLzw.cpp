@@ -1,0 +1,7 @@
+#include "LzwSlots.h"
+
+namespace vtl {
+
+void installTiffLzwCoders(LzwSlots& slots) { (void)slots; }
+
+}  // namespace vtl

@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "Color.h"
+#include "ImageBuffer.h"
+#include "Progress.h"
+#include "Selection.h"
+
+namespace vtl {
+
+// The image processor of one picture view: every picture operation of the
+// program runs through it, with the view's picture, selection, background
+// colour and progress. One level of undo (a full copy) is kept.
+class TImageProc {
+public:
+    explicit TImageProc(TImageBuffer& image, TSelection* selection = nullptr);
+
+    TImageBuffer& image() { return *image_; }
+    const TImageBuffer& image() const { return *image_; }
+    TSelection* selection() const { return selection_; }
+    void setSelection(TSelection* s) { selection_ = s; }
+
+    // The view's background colour: what Cut, Clear and canvas growth leave.
+    TColor Background = clWhite;
+    ProgressFn progress;
+    // Raised after an operation changed the pixels (the view refreshes and
+    // tells its document).
+    std::function<void()> onChanged;
+
+    // Undo store.
+    bool AutoUndo = true;
+    int UndoLimit = 1;
+    void SaveUndo(const std::string& caption);
+    void Undo();
+    void DiscardUndo();
+    bool CanUndo() const { return !undo_.empty(); }
+    const std::deque<std::string>& undoCaptions() const { return captions_; }
+
+    // Canvas size change, picture anchored at the top-left corner.
+    void ResizeCanvas(std::int32_t width, std::int32_t height);
+
+    void notifyChanged() {
+        if (onChanged) onChanged();
+    }
+
+private:
+    TImageBuffer* image_;
+    TSelection* selection_;
+    std::deque<TImageBuffer> undo_;
+    std::deque<std::string> captions_;
+};
+
+// Fills every pixel of `image` with `c` (1-bit: white when c > 0, else black).
+void fillImage(TImageBuffer& image, TColor c);
+
+}  // namespace vtl

@@ -1,0 +1,82 @@
+#include "ImageBuffer.h"
+#include "ImageError.h"
+#include "Progress.h"
+
+#include <gtest/gtest.h>
+
+using namespace vtl;
+
+TEST(ImageBuffer, RowsArePaddedToFourBytesAndStoredBottomUp) {
+    struct Case { int w; PixelFormat f; std::size_t row; };
+    for (const Case c : {Case{1, PixelFormat::Rgb24, 4}, Case{3, PixelFormat::Rgb24, 12}, Case{5, PixelFormat::Rgb24, 16},
+                         Case{1, PixelFormat::Bw1, 4}, Case{32, PixelFormat::Bw1, 4}, Case{33, PixelFormat::Bw1, 8},
+                         Case{5, PixelFormat::Gray8, 8}}) {
+        TImageBuffer img(c.w, 3, c.f);
+        EXPECT_EQ(img.rowBytes(), c.row) << c.w;
+        EXPECT_EQ(img.byteSize(), c.row * 3);
+        // Row 0 (the top) is the last stored row.
+        EXPECT_EQ(img.scanline(0), img.bits() + 2 * c.row);
+        EXPECT_EQ(img.scanline(2), img.bits());
+    }
+}
+
+TEST(ImageBuffer, OneBitPicturesKeepTheLeftmostPixelInTheHighBit) {
+    TImageBuffer img(10, 2, PixelFormat::Bw1);
+    img.setBit(0, 1, true);
+    img.setBit(9, 1, true);
+    EXPECT_EQ(img.scanline(1)[0], 0x80);
+    EXPECT_EQ(img.scanline(1)[1], 0x40);
+    EXPECT_TRUE(img.bit(9, 1));
+    EXPECT_FALSE(img.bit(8, 1));
+    img.setBit(0, 1, false);
+    EXPECT_EQ(img.scanline(1)[0], 0x00);
+}
+
+TEST(ImageBuffer, AlphaIsMadeOnFirstUseOpaqueAndTravelsWithCopies) {
+    TImageBuffer img(4, 3);
+    EXPECT_FALSE(img.hasAlpha());
+    TImageBuffer& a = img.alpha();
+    EXPECT_EQ(a.format(), PixelFormat::Gray8);
+    EXPECT_EQ(a.scanline(2)[3], 255);
+    a.scanline(1)[1] = 7;
+    TImageBuffer copy = img;
+    ASSERT_TRUE(copy.hasAlpha());
+    EXPECT_EQ(copy.alphaChannel()->scanline(1)[1], 7);
+    EXPECT_TRUE(copy.samePixels(img));
+}
+
+TEST(ImageBuffer, StorageSwitchesToAFileMappingAboveTheThreshold) {
+    PixelStorage::setThresholdOverride(1000);
+    TImageBuffer small(10, 10);   // 320 bytes
+    TImageBuffer large(100, 100); // 30000 bytes
+    PixelStorage::setThresholdOverride(0);
+    EXPECT_EQ(small.storageKind(), PixelStorage::Kind::Heap);
+    EXPECT_EQ(large.storageKind(), PixelStorage::Kind::Mapped);
+    // A mapping reads as zeros and is writable over its whole length.
+    EXPECT_EQ(large.scanline(99)[299], 0);
+    large.scanline(0)[0] = 1;
+    large.scanline(99)[299] = 2;
+    TImageBuffer copy = large;
+    EXPECT_EQ(copy.scanline(99)[299], 2);
+}
+
+TEST(ImageBuffer, ThresholdIsHalfTheAvailableMemoryOrAFallback) {
+    EXPECT_GE(PixelStorage::threshold(), std::size_t{1} << 20);
+}
+
+TEST(ImageBuffer, RefusesNegativeAndAbsurdSizes) {
+    EXPECT_THROW(TImageBuffer(-1, 5), ImageError);
+    EXPECT_THROW(TImageBuffer(5, -1), ImageError);
+    EXPECT_THROW(TImageBuffer(2000000, 2000000), ImageError);
+    TImageBuffer empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.format(), PixelFormat::Rgb24);
+}
+
+TEST(Progress, DefaultFormula) {
+    // trunc((row - first + 1) * (100 / (rows - 1 + 0.5)))
+    EXPECT_EQ(progressPercent(0, 0, 10), 10);   // 1 * 100/9.5 = 10.5
+    EXPECT_EQ(progressPercent(9, 0, 10), 105);  // the formula overshoots on the last row
+    EXPECT_EQ(progressPercent(4, 0, 1), 1000);
+    EXPECT_EQ(progressPercent(0, 0, 201), 0);
+}
