@@ -32,6 +32,8 @@ struct CodecEntry {
 
 // Every codec the program has, in one place: the routing reads it.
 const std::vector<CodecEntry>& codecTable();
+// Codecs that live outside this library (the GUI's metafile renderer) join here.
+void addCodec(CodecEntry entry);
 const CodecEntry* codecForRead(const std::string& extension);
 const CodecEntry* codecForWrite(const std::string& extension);
 

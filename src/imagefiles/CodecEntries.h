@@ -1,14 +1,13 @@
 #pragma once
-// The codec table, one line per codec. A codec's file defines its
-// `xxxCodecEntry()`; add it here and to CMakeLists.txt.
 #include <vector>
 
 #include "Codec.h"
 
 namespace vtl {
 
-inline void appendCodecEntries(std::vector<CodecEntry>& t) {
-    (void)t;
-}
+// The codecs on libraries (JPEG, JPEG 2000, PNG, TIFF): LibraryCodecs.cpp.
+void appendLibraryCodecEntries(std::vector<CodecEntry>& t);
+// Our own coders (BMP, GIF, PCX, Targa, PNM, ICO, CUR): OwnCodecs.cpp.
+void appendOwnCodecEntries(std::vector<CodecEntry>& t);
 
 }  // namespace vtl

@@ -5,19 +5,27 @@
 #include <algorithm>
 #include <cctype>
 
-// Each codec's header declares its table entry.
 #include "CodecEntries.h"
 
 namespace vtl {
 
-const std::vector<CodecEntry>& codecTable() {
-    static const std::vector<CodecEntry> table = [] {
+namespace {
+
+std::vector<CodecEntry>& mutableTable() {
+    static std::vector<CodecEntry> table = [] {
         std::vector<CodecEntry> t;
-        appendCodecEntries(t);
+        appendOwnCodecEntries(t);
+        appendLibraryCodecEntries(t);
         return t;
     }();
     return table;
 }
+
+}  // namespace
+
+const std::vector<CodecEntry>& codecTable() { return mutableTable(); }
+
+void addCodec(CodecEntry entry) { mutableTable().push_back(std::move(entry)); }
 
 const CodecEntry* codecForRead(const std::string& extension) {
     for (const auto& c : codecTable())

@@ -1,0 +1,4 @@
+target_sources(vtl_imagefiles PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/OwnCodecs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GifLzw.cpp
+)
