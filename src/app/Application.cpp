@@ -1,0 +1,43 @@
+#include "Application.h"
+
+#include <QPalette>
+
+#include "AppGlobals.h"
+#include "Color.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("vistranel"));
+    setOrganizationName(QStringLiteral("Vistranel"));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        app::showError(activeWindow(), QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void installPaletteColorResolver() {
+    vtl::setSystemColorResolver([](int index) -> vtl::TColor {
+        const QPalette pal = QApplication::palette();
+        QColor c;
+        switch (index) {
+        case 5: c = pal.color(QPalette::Base); break;                 // window
+        case 8: c = pal.color(QPalette::Text); break;                 // window text
+        case 12: c = pal.color(QPalette::Dark); break;                // application workspace
+        case 13: c = pal.color(QPalette::Highlight); break;
+        case 14: c = pal.color(QPalette::HighlightedText); break;
+        case 15: c = pal.color(QPalette::Button); break;              // button face
+        case 16: c = pal.color(QPalette::Dark); break;                // button shadow
+        case 17: c = pal.color(QPalette::Disabled, QPalette::Text); break;
+        case 18: c = pal.color(QPalette::ButtonText); break;
+        case 20: c = pal.color(QPalette::Light); break;               // button highlight
+        case 24: c = pal.color(QPalette::ToolTipBase); break;         // info background
+        default: c = pal.color(QPalette::Window); break;
+        }
+        return vtl::makeColor(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                              static_cast<std::uint8_t>(c.blue()));
+    });
+}

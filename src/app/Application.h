@@ -1,0 +1,14 @@
+#pragma once
+#include <QApplication>
+
+// The application object: its default handler reports an exception that
+// escapes an event handler in a message box, and the program goes on.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Resolves system colour values from the current Qt palette.
+void installPaletteColorResolver();

@@ -1,0 +1,148 @@
+#include "Artwork.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cmath>
+
+namespace artwork {
+namespace {
+
+// A stained cell: membrane ring, cytoplasm and nucleus, as under a microscope.
+void drawCell(QPainter& p, QPointF c, double r, QColor tint) {
+    QRadialGradient g(c, r);
+    g.setColorAt(0.0, tint.lighter(160));
+    g.setColorAt(0.8, tint);
+    g.setColorAt(1.0, tint.darker(150));
+    p.setPen(QPen(tint.darker(200), 1.2));
+    p.setBrush(g);
+    p.drawEllipse(c, r, r * 0.86);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 30, 110, 190));
+    p.drawEllipse(c + QPointF(r * 0.15, -r * 0.1), r * 0.38, r * 0.32);
+}
+
+QFont uiFont(int px, bool bold = false) {
+    QFont f;
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+void drawCellField(QPainter& p, QRectF area, int count, unsigned seed, int alpha) {
+    // A small linear congruential generator keeps the picture the same every run.
+    unsigned s = seed;
+    auto rnd = [&s]() {
+        s = s * 1103515245u + 12345u;
+        return ((s >> 16) & 0x7FFF) / 32767.0;
+    };
+    for (int i = 0; i < count; ++i) {
+        const QPointF c(area.left() + rnd() * area.width(), area.top() + rnd() * area.height());
+        const double r = 10 + rnd() * 22;
+        QColor tint = QColor::fromHsv(300 + static_cast<int>(rnd() * 50) % 360, 90 + static_cast<int>(rnd() * 60), 230);
+        tint.setAlpha(alpha);
+        drawCell(p, c, r, tint);
+    }
+}
+
+}  // namespace
+
+QImage splashLogo() {
+    QImage img(465, 415, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, 415);
+    bg.setColorAt(0, QColor(12, 36, 92));
+    bg.setColorAt(0.6, QColor(30, 90, 160));
+    bg.setColorAt(1, QColor(235, 242, 250));
+    p.fillRect(img.rect(), bg);
+    // The microscope field: a bright disc with cells.
+    const QPointF centre(300, 170);
+    QRadialGradient field(centre, 130);
+    field.setColorAt(0, QColor(255, 252, 240));
+    field.setColorAt(0.85, QColor(240, 232, 214));
+    field.setColorAt(1, QColor(40, 40, 60));
+    p.setBrush(field);
+    p.setPen(QPen(QColor(20, 20, 30), 6));
+    p.drawEllipse(centre, 130, 130);
+    p.save();
+    QPainterPath clip;
+    clip.addEllipse(centre, 126, 126);
+    p.setClipPath(clip);
+    drawCellField(p, QRectF(170, 40, 260, 260), 26, 7u, 200);
+    p.restore();
+    // Title.
+    p.setPen(QColor(255, 255, 255));
+    p.setFont(uiFont(40, true));
+    p.drawText(QRect(24, 60, 200, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vistranel"));
+    p.setFont(uiFont(18, false));
+    p.drawText(QRect(26, 110, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("医学图像分析"));
+    p.setFont(uiFont(12, false));
+    p.setPen(QColor(200, 220, 255));
+    p.drawText(QRect(26, 140, 200, 60), Qt::AlignLeft | Qt::TextWordWrap,
+               QStringLiteral("Viewer, editor and analyser of pictures for the life sciences"));
+    return img;
+}
+
+QImage fileMenuBars() {
+    QImage img(30, 200, QImage::Format_RGB32);
+    img.fill(Qt::black);  // black is the transparent colour
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing, false);  // keep edges free of near-black pixels
+    p.translate(22, 196);
+    p.rotate(-90);
+    p.setPen(QColor(255, 255, 255));
+    p.setFont(uiFont(17, true));
+    p.drawText(QRect(0, -18, 190, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vistranel"));
+    return img;
+}
+
+QImage clientTile() {
+    QImage img(600, 500, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 600, 500);
+    bg.setColorAt(0, QColor(96, 112, 136));
+    bg.setColorAt(1, QColor(84, 100, 124));
+    p.fillRect(img.rect(), bg);
+    // Faint cells; the field wraps so that the tile repeats without seams.
+    drawCellField(p, QRectF(0, 0, 600, 500), 40, 11u, 40);
+    return img;
+}
+
+QImage aboutPicture() {
+    QImage img(97, 96, QImage::Format_RGB32);
+    img.fill(QColor(255, 255, 225));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient field(QPointF(48, 48), 44);
+    field.setColorAt(0, QColor(255, 252, 240));
+    field.setColorAt(1, QColor(220, 210, 190));
+    p.setBrush(field);
+    p.setPen(QPen(QColor(30, 30, 40), 3));
+    p.drawEllipse(QPointF(48, 48), 44, 44);
+    drawCell(p, QPointF(38, 40), 16, QColor(220, 120, 190));
+    drawCell(p, QPointF(62, 60), 12, QColor(200, 110, 200));
+    return img;
+}
+
+QImage aboutLogo() {
+    QImage img(449, 59, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient bg(0, 0, 449, 0);
+    bg.setColorAt(0, QColor(12, 36, 92));
+    bg.setColorAt(1, QColor(60, 130, 200));
+    p.fillRect(img.rect(), bg);
+    p.setPen(Qt::white);
+    p.setFont(uiFont(22, true));
+    p.drawText(img.rect().adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vistranel"));
+    p.setFont(uiFont(12));
+    p.drawText(img.rect().adjusted(0, 0, -14, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Ombrel"));
+    return img;
+}
+
+}  // namespace artwork

@@ -1,0 +1,13 @@
+#pragma once
+#include <QImage>
+
+// The program's pictures, drawn once at start-up instead of shipped as files.
+namespace artwork {
+
+QImage splashLogo();      // 465 x 415, the splash screen
+QImage fileMenuBars();    // 30 x 200, black = transparent (iBars5)
+QImage clientTile();      // 600 x 500, the empty client area (Image2)
+QImage aboutPicture();    // 97 x 96, left of the About box (Image1)
+QImage aboutLogo();       // 449 x 59, along the About box's bottom edge (ImgLogo)
+
+}  // namespace artwork

@@ -1,0 +1,104 @@
+#include "ChildWin.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "AppGlobals.h"
+#include "ImageView.h"
+#include "MainForm.h"
+
+TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
+    setObjectName(QStringLiteral("MDIChild"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("MDI Child"));
+
+    content_ = new QWidget(this);
+    content_->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(content_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    Panel1 = new QFrame(content_);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setFixedWidth(105);
+    auto* col = new QVBoxLayout(Panel1);
+    col->setContentsMargins(1, 1, 1, 1);
+    col->setSpacing(0);
+    Memo1 = new QPlainTextEdit(Panel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mf;
+    mf.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    mf.setPixelSize(11);
+    Memo1->setFont(mf);
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(33);
+    col->addWidget(Memo1);
+    col->addWidget(Panel2);
+
+    ImageView1 = new TImageView(content_);
+    ImageView1->setObjectName(QStringLiteral("ImageView1"));
+    row->addWidget(Panel1);
+    row->addWidget(ImageView1, 1);
+    setWidget(content_);
+    resize(576, 445);
+
+    connect(ImageView1, &TImageView::imageChanged, this, [this] { ImageView1ImageChange(); });
+    connect(ImageView1, &TImageView::progress, this, [this](int p) { ImageView1Progress(p); });
+    connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { FormActivate(); });
+}
+
+QSize TMDIChild::clientSize() const { return content_->size(); }
+
+void TMDIChild::setClientSize(QSize s) {
+    // The frame (title bar and borders) is whatever the style draws around the content.
+    const QSize frame = size() - content_->size();
+    resize(s + frame);
+}
+
+void TMDIChild::ImageView1ImageChange() {
+    Modified = true;
+    if (MainForm) MainForm->Undo1->setEnabled(ImageView1->hasProc() && ImageView1->proc().CanUndo());
+}
+
+void TMDIChild::ImageView1Progress(int percent) {
+    if (MainForm) MainForm->setProgress(percent);
+}
+
+void TMDIChild::FormActivate() {
+    if (MainForm) MainForm->selectListEntry(name());
+}
+
+bool TMDIChild::FormCloseQuery() {
+    if (!Modified) return true;
+    switch (app::askYesNoCancel(this, QStringLiteral("Save Changes to ") + name() + QStringLiteral("?"))) {
+    case QMessageBox::Cancel: return false;
+    case QMessageBox::Yes:
+        if (MainForm) MainForm->saveDocument(this);
+        return true;
+    default: return true;
+    }
+}
+
+void TMDIChild::closeEvent(QCloseEvent* e) {
+    bool allowed = closeApproved;
+    try {
+        if (!allowed) allowed = FormCloseQuery();
+    } catch (const std::exception& ex) {
+        // A failed save keeps the document open.
+        app::showError(this, QString::fromLocal8Bit(ex.what()));
+        allowed = false;
+    }
+    if (!allowed) {
+        e->ignore();
+        return;
+    }
+    emit documentClosed(this);
+    QMdiSubWindow::closeEvent(e);
+}

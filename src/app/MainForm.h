@@ -1,0 +1,187 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class THelpWindow;
+class TMDIChild;
+
+// The main window: a multiple-document frame with the command table.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Documents.
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    QList<TMDIChild*> documents() const;
+    TMDIChild* activeDocument() const;
+    TMDIChild* OpenDocument(const QString& fileName, bool isNew);
+    void saveDocument(TMDIChild* doc);
+    void selectListEntry(const QString& name);
+    int findListEntry(const QString& name) const;  // first equal entry, case ignored; -1 if none
+    void setProgress(int percent);
+
+    // The enabling rule, run whenever the active form changes.
+    void UpdateMenuItems();
+
+    // Command handlers (File, Window, Help).
+    void FileNewItemClick();
+    void FileOpenItemClick();
+    void FileCloseItemClick();
+    void FileSaveItemClick();
+    void FileSaveAsItemClick();
+    void FileExitItemClick();
+    void WindowCascadeItemClick();
+    void WindowTileItemClick();
+    void WindowArrangeItemClick();
+    void WindowMinimizeItemClick();
+    void BarButton1Click();
+    void BarButton2Click();
+    void BarButton3Click();
+    void HelpAboutItemClick();
+
+    // Edit and geometry commands (MainFormEdit.cpp).
+    void Undo1Click();
+    void CutItemClick();
+    void CopyItemClick();
+    void PasteItemClick();
+    void PastetoRect1Click();
+    void Crop1Click();
+    void Clear1Click();
+    void Unselect1Click();
+    void Rotate1Click();
+    void Verticalflip1Click();
+    void Horizontalflip1Click();
+    void Resize1Click();
+    void Resample1Click();
+
+    // Zoom and mouse tools (MainFormView.cpp).
+    void ComboBox1Change();
+    void TrackBar1Change();
+    void SpeedButton5Click();
+    void Zoomproperties1Click();
+
+    // Dialogs that commands open; tests may replace them.
+    std::function<QString()> openFileNameProvider;                    // empty = cancelled
+    std::function<QString(const QString& current)> saveAsNameProvider;  // empty = cancelled
+
+    // Menu items and controls that handlers of other parts reach.
+    QAction* FileNewItem = nullptr;
+    QAction* Selectscanner1 = nullptr;
+    QAction* Acquire1 = nullptr;
+    QAction* FileOpenItem = nullptr;
+    QAction* FileCloseItem = nullptr;
+    QAction* FileSaveItem = nullptr;
+    QAction* FileSaveAsItem = nullptr;
+    QAction* Printersetup1 = nullptr;
+    QAction* PrintPreview1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* FileExitItem = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* CutItem = nullptr;
+    QAction* CopyItem = nullptr;
+    QAction* PasteItem = nullptr;
+    QAction* PastetoRect1 = nullptr;
+    QAction* Crop1 = nullptr;
+    QAction* EnableTransparency1 = nullptr;
+    QAction* Zoomproperties1 = nullptr;
+    QAction* Unselect1 = nullptr;
+    QAction* PasteRect1 = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* Image1 = nullptr;
+    QMenu* Vistranel1 = nullptr;
+    QMenu* Tools1 = nullptr;
+    QMenu* Window1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+
+    QToolBar* SpeedPanel = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* OpenBtn = nullptr;
+    QToolButton* SaveBtn = nullptr;
+    QToolButton* CutBtn = nullptr;
+    QToolButton* CopyBtn = nullptr;
+    QToolButton* PasteBtn = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QToolButton* SpeedButton8 = nullptr;
+    QToolButton* SpeedButton9 = nullptr;
+    QToolButton* SpeedButton10 = nullptr;
+    QToolButton* SpeedButton6 = nullptr;
+    QToolButton* SpeedButton7 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton11 = nullptr;
+
+    QDockWidget* DockPanel1 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTreeView* ShellTreeView1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QFrame* Panel1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+
+    // The six mouse-tool buttons, in the order the tool rule tests them.
+    QList<QToolButton*> toolButtons() const;
+    // Every control governed by the enabling rule ("doc").
+    QList<QObject*> documentControls() const;
+
+    THelpWindow* helpWindow();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildDockPanel();
+    void buildClientArea();
+    void buildStatusArea();
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& hint,
+                     void (TMainForm::*handler)(), bool doc, const QKeySequence& shortcut = {});
+    QToolButton* addButton(const QString& name, const QString& hint, void (TMainForm::*handler)(), bool doc);
+    void run(void (TMainForm::*handler)());  // the application's default handler around a command
+    void toolButtonClicked(QToolButton* b);
+    void documentClosed(TMDIChild* doc);
+    void HintToStatusBar(const QString& hint);
+    THelpWindow* openHelp();
+    // File dialogs and the DICOM path (MainFormFiles.cpp).
+    QString runOpenDialog();
+    QString runSaveDialog(TMDIChild* doc);
+    void openDicomInto(TMDIChild* doc, const QString& fileName);
+    void refuseDicomSave();
+    void FormCreate();
+    void FormActivate();
+    bool FormCloseQuery();
+
+    QMdiArea* mdiArea_ = nullptr;
+    QList<QObject*> docControls_;
+    QPointer<THelpWindow> help_;
+    bool updating_ = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+#include <QWidget>
+
+class QLabel;
+
+// The splash screen shown while the program starts.
+class TFrmSplash : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmSplash(QWidget* parent = nullptr);
+
+    QLabel* ImgLogo = nullptr;
+    QLabel* LblState = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
