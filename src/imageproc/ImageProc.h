@@ -4,9 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "Clipboard.h"
 #include "Color.h"
 #include "ImageBuffer.h"
 #include "Progress.h"
+#include "Resample.h"
 #include "Selection.h"
 
 namespace vtl {
@@ -41,6 +43,25 @@ public:
 
     // Canvas size change, picture anchored at the top-left corner.
     void ResizeCanvas(std::int32_t width, std::int32_t height);
+
+    // Edit commands. Without a clipboard (nullptr) the clipboard steps are
+    // skipped as if it could not be opened.
+    TClipboard* clipboard = nullptr;
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    void PasteIntoSelection();
+    void ClearToBackground();
+    // Crop: the picture a new document gets. False when nothing was copied
+    // (a selection still being drawn is discarded instead).
+    bool CopySelectionTo(TImageBuffer& target);
+
+    // Geometry. A fill of kUseBackground means the Background colour.
+    static constexpr TColor kUseBackground = 0xFFFFFFFFu;
+    void RotateImage(double angle, bool interpolate, TColor fill = kUseBackground);
+    void FlipImage(int direction);  // 0 = left-right, 1 = upside down
+    // -1 keeps the aspect ratio, 0 the current size of that side.
+    void ResampleImage(std::int32_t width, std::int32_t height, TResampleFilter filter);
 
     void notifyChanged() {
         if (onChanged) onChanged();

@@ -1,0 +1,314 @@
+#include "Rotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace vtl {
+namespace {
+
+// Interpolation weights of the shears in fixed point, 4096 = 1.
+constexpr int kOne = 4096;
+constexpr int kHalf = 2048;
+
+std::int32_t roundEven(double v) { return static_cast<std::int32_t>(std::lrint(v)); }
+
+int channelsOf(const TImageBuffer& b) { return b.format() == PixelFormat::Rgb24 ? 3 : 1; }
+
+TImageBuffer layoutLike(const TImageBuffer& b, std::int32_t w, std::int32_t h) { return TImageBuffer(w, h, b.format()); }
+
+// Quarter turns of a byte picture (24-bit or 8-bit).
+TImageBuffer quarterTurn(const TImageBuffer& src, bool counterClockwise) {
+    const int ch = channelsOf(src);
+    const std::int32_t w = src.width(), h = src.height();
+    TImageBuffer dst = layoutLike(src, h, w);
+    for (std::int32_t y = 0; y < w; ++y) {
+        std::uint8_t* d = dst.scanline(y);
+        for (std::int32_t x = 0; x < h; ++x) {
+            // CCW: (x, y) <- (W-1-y, x); CW: (x, y) <- (y, H-1-x).
+            const std::uint8_t* s = counterClockwise ? src.scanline(x) + static_cast<std::size_t>(w - 1 - y) * ch
+                                                     : src.scanline(h - 1 - x) + static_cast<std::size_t>(y) * ch;
+            std::memcpy(d + static_cast<std::size_t>(x) * ch, s, static_cast<std::size_t>(ch));
+        }
+    }
+    return dst;
+}
+
+template <int CH>
+inline void blend(std::uint8_t* out, const std::uint8_t* prev, const std::uint8_t* cur, int a, int b) {
+    for (int c = 0; c < CH; ++c) {
+        // Arithmetic shift: for a negative sum it differs from truncation only
+        // below zero, where the clamp makes both 0.
+        const int v = (a * prev[c] + b * cur[c] + kHalf) >> 12;
+        out[c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+template <int CH>
+void fillRow(std::uint8_t* d, std::int32_t n, const std::uint8_t* fill) {
+    if (CH == 1) {
+        std::memset(d, fill[0], static_cast<std::size_t>(n));
+        return;
+    }
+    for (std::int32_t x = 0; x < n; ++x) std::memcpy(d + static_cast<std::size_t>(x) * CH, fill, CH);
+}
+
+// Writes n source pixels into a destination line of length len (already
+// filled) starting at position s; with interpolation each lands blended with
+// the previous one that landed, plus one trailing pixel when a > 0.
+template <int CH>
+void shearLine(const std::uint8_t* src, std::int32_t n, std::uint8_t* dst, std::int32_t len, std::int32_t s, int a,
+               bool interpolate, const std::uint8_t* fill) {
+    const std::int32_t k0 = std::max(0, -s), k1 = std::min(n, len - s);
+    if (!interpolate) {
+        if (k1 > k0)
+            std::memcpy(dst + static_cast<std::size_t>(s + k0) * CH, src + static_cast<std::size_t>(k0) * CH,
+                        static_cast<std::size_t>(k1 - k0) * CH);
+        return;
+    }
+    const int b = kOne - a;
+    const std::uint8_t* prev = fill;
+    for (std::int32_t k = k0; k < k1; ++k) {
+        const std::uint8_t* cur = src + static_cast<std::size_t>(k) * CH;
+        blend<CH>(dst + static_cast<std::size_t>(s + k) * CH, prev, cur, a, b);
+        prev = cur;
+    }
+    const std::int32_t tail = s + n;
+    if (a > 0 && tail >= 0 && tail < len) blend<CH>(dst + static_cast<std::size_t>(tail) * CH, prev, fill, a, b);
+}
+
+template <int CH>
+TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, const std::uint8_t* fill,
+                         const ProgressFn& progress) {
+    const std::int32_t w = src.width(), h = src.height();
+    const double theta = c * std::numbers::pi / 180;
+    const double hs = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
+    const double ls = std::abs(std::sin(theta));
+    const ShearSizes z = shearSizes(w, h, c);
+    const bool pos = theta > 0;
+    const double total = static_cast<double>(h) + z.m + z.t;
+    auto report = [&](double step) {
+        if (progress) progress(static_cast<int>(step * 100 / total));
+    };
+
+    // First shear: rows slide right.
+    TImageBuffer b1 = layoutLike(src, z.m, h);
+    for (std::int32_t r = 0; r < h; ++r) {
+        const double o = pos ? hs * r : hs * (h - r);
+        const std::int32_t s = roundEven(o);
+        const int a = static_cast<int>((o - s) * kOne);
+        std::uint8_t* d = b1.scanline(r);
+        fillRow<CH>(d, z.m, fill);
+        shearLine<CH>(src.scanline(r), w, d, z.m, s, a, interpolate, fill);
+        report(r + 1);
+    }
+
+    // Second shear: columns slide down. Done row by row for the cache; the
+    // blend partner is the row above in the first buffer when that row landed.
+    std::vector<std::int32_t> shift(static_cast<std::size_t>(z.m));
+    std::vector<int> wa(static_cast<std::size_t>(z.m));
+    for (std::int32_t x = 0; x < z.m; ++x) {
+        const double k = pos ? ls * (z.m - x) : ls * x;
+        const std::int32_t rk = roundEven(k);
+        shift[static_cast<std::size_t>(x)] = rk - z.u;
+        wa[static_cast<std::size_t>(x)] = roundEven((k - rk) * kOne);
+    }
+    TImageBuffer b2 = layoutLike(src, z.m, z.t);
+    for (std::int32_t r = 0; r < z.t; ++r) {
+        std::uint8_t* d = b2.scanline(r);
+        for (std::int32_t x = 0; x < z.m; ++x) {
+            const std::int32_t y = r - shift[static_cast<std::size_t>(x)];
+            std::uint8_t* o = d + static_cast<std::size_t>(x) * CH;
+            const std::size_t off = static_cast<std::size_t>(x) * CH;
+            if (y >= 0 && y < h) {
+                const std::uint8_t* cur = b1.scanline(y) + off;
+                if (!interpolate) {
+                    std::memcpy(o, cur, CH);
+                } else {
+                    const int a = wa[static_cast<std::size_t>(x)];
+                    const std::uint8_t* prev = (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fill;
+                    blend<CH>(o, prev, cur, a, kOne - a);
+                }
+            } else if (interpolate && y == h && wa[static_cast<std::size_t>(x)] > 0) {
+                const int a = wa[static_cast<std::size_t>(x)];
+                const std::uint8_t* prev = (h >= 1 && r >= 1) ? b1.scanline(h - 1) + off : fill;
+                blend<CH>(o, prev, fill, a, kOne - a);
+            } else {
+                std::memcpy(o, fill, CH);
+            }
+        }
+        report(h + static_cast<double>(r + 1) * z.m / z.t);
+    }
+    b1 = TImageBuffer();
+
+    // Third shear: rows slide again, into the final canvas.
+    TImageBuffer dst = layoutLike(src, z.A, z.t);
+    for (std::int32_t y = 0; y < z.t; ++y) {
+        const double o = pos ? hs * y : hs * (z.t - y);
+        const std::int32_t ro = roundEven(o);
+        const std::int32_t s = ro - z.Q;
+        const int a = roundEven((o - ro) * kOne);
+        std::uint8_t* d = dst.scanline(y);
+        fillRow<CH>(d, z.A, fill);
+        shearLine<CH>(b2.scanline(y), z.m, d, z.A, s, a, interpolate, fill);
+        report(static_cast<double>(h) + z.m + y + 1);
+    }
+    return dst;
+}
+
+// Byte picture (24-bit or 8-bit) by quarter turns and three shears.
+TImageBuffer rotateBytes(const TImageBuffer& src, double angle, bool interpolate, const std::uint8_t* fill,
+                         const ProgressFn& progress) {
+    double c = static_cast<double>(static_cast<long long>(std::trunc(angle * 1000)) % 360000) / 1000;
+    TImageBuffer cur = src;
+    cur.removeAlpha();
+    while (c > 45) {
+        cur = quarterTurn(cur, true);
+        c -= 90;
+    }
+    while (c < -45) {
+        cur = quarterTurn(cur, false);
+        c += 90;
+    }
+    if (c == 0 || cur.empty()) return cur;
+    return channelsOf(cur) == 3 ? shearRotate<3>(cur, c, interpolate, fill, progress)
+                                : shearRotate<1>(cur, c, interpolate, fill, progress);
+}
+
+// Nearest-neighbour rotation of a 1-bit picture, or of an 8-bit one (the
+// alpha channel of a 1-bit picture) by the same steps.
+template <typename Set>
+void nearestRotate(std::int32_t w, std::int32_t h, std::int32_t nw, std::int32_t nh, double cs, double sn, Set set,
+                   const ProgressFn& progress) {
+    const double cx = nw / 2.0 - 0.5, cy = nh / 2.0 - 0.5;
+    const double sx0 = w / 2.0 - 0.5, sy0 = h / 2.0 - 0.5;
+    std::vector<std::int32_t> colDx(static_cast<std::size_t>(nw)), rowDx(static_cast<std::size_t>(nw));
+    for (std::int32_t x = 0; x < nw; ++x) {
+        const double dx = x - cx;
+        colDx[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(cs * dx);
+        rowDx[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(-sn * dx);
+    }
+    for (std::int32_t y = 0; y < nh; ++y) {
+        const double dy = y - cy;
+        const auto col0 = static_cast<std::int32_t>(sx0 + sn * dy);
+        const auto row0 = static_cast<std::int32_t>(sy0 + cs * dy);
+        for (std::int32_t x = 0; x < nw; ++x) {
+            const std::int32_t sx = col0 + colDx[static_cast<std::size_t>(x)];
+            const std::int32_t sy = row0 + rowDx[static_cast<std::size_t>(x)];
+            set(x, y, sx >= 0 && sx < w && sy >= 0 && sy < h, sx, sy);
+        }
+        if (progress) progress(progressPercent(y, 0, nh));
+    }
+}
+
+struct NearestGeometry {
+    std::int32_t nw, nh;
+    double cs, sn;
+};
+
+NearestGeometry nearestGeometry(std::int32_t w, std::int32_t h, double angle) {
+    const double b = -angle * std::numbers::pi / 180;
+    const double cs = std::trunc(std::cos(b) * 10000) / 10000;
+    const double sn = std::trunc(std::sin(b) * 10000) / 10000;
+    // At least one pixel: a tiny picture turned by a small angle would vanish.
+    const auto nw = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::abs(w * cs) + std::abs(h * sn)));
+    const auto nh = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::abs(sn * w) + std::abs(cs * h)));
+    return {nw, nh, cs, sn};
+}
+
+enum class Exact { None, Ccw, Cw, Half };
+Exact exactTurn(double angle) {
+    if (angle == 90) return Exact::Ccw;
+    if (angle == -90 || angle == 270) return Exact::Cw;
+    if (angle == 180 || angle == -180) return Exact::Half;
+    return Exact::None;
+}
+
+TImageBuffer rotateBits(const TImageBuffer& src, double angle, bool fillBit, const ProgressFn& progress) {
+    const std::int32_t w = src.width(), h = src.height();
+    const Exact e = exactTurn(angle);
+    if (e != Exact::None) {
+        const bool half = e == Exact::Half;
+        TImageBuffer dst(half ? w : h, half ? h : w, PixelFormat::Bw1);
+        for (std::int32_t y = 0; y < dst.height(); ++y)
+            for (std::int32_t x = 0; x < dst.width(); ++x) {
+                bool v;
+                if (e == Exact::Ccw) v = src.bit(w - 1 - y, x);
+                else if (e == Exact::Cw) v = src.bit(y, h - 1 - x);
+                else v = src.bit(w - 1 - x, h - 1 - y);
+                dst.setBit(x, y, v);
+            }
+        return dst;
+    }
+    const NearestGeometry g = nearestGeometry(w, h, angle);
+    TImageBuffer dst(g.nw, g.nh, PixelFormat::Bw1);
+    nearestRotate(
+        w, h, g.nw, g.nh, g.cs, g.sn,
+        [&](std::int32_t x, std::int32_t y, bool inside, std::int32_t sx, std::int32_t sy) {
+            dst.setBit(x, y, inside ? src.bit(sx, sy) : fillBit);
+        },
+        progress);
+    return dst;
+}
+
+// The alpha channel of a 1-bit picture, by the same nearest-neighbour steps.
+TImageBuffer rotateAlphaNearest(const TImageBuffer& a, double angle) {
+    const std::int32_t w = a.width(), h = a.height();
+    const Exact e = exactTurn(angle);
+    if (e == Exact::Ccw) return quarterTurn(a, true);
+    if (e == Exact::Cw) return quarterTurn(a, false);
+    if (e == Exact::Half) return quarterTurn(quarterTurn(a, true), true);
+    const NearestGeometry g = nearestGeometry(w, h, angle);
+    TImageBuffer dst(g.nw, g.nh, PixelFormat::Gray8);
+    nearestRotate(
+        w, h, g.nw, g.nh, g.cs, g.sn,
+        [&](std::int32_t x, std::int32_t y, bool inside, std::int32_t sx, std::int32_t sy) {
+            dst.scanline(y)[x] = inside ? a.scanline(sy)[sx] : 0;
+        },
+        {});
+    return dst;
+}
+
+}  // namespace
+
+ShearSizes shearSizes(std::int32_t w, std::int32_t h, double c) {
+    const double theta = c * std::numbers::pi / 180;
+    const double hs = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
+    const double ls = std::abs(std::sin(theta));
+    ShearSizes z{};
+    z.m = roundEven(h * hs + w + 1);
+    z.P = roundEven(h + ls * z.m + 1);
+    z.u = roundEven(ls * (z.m - w));
+    z.t = roundEven(z.P - 2.0 * z.u);
+    z.Q = roundEven(hs * (z.P - h - z.u));
+    z.A = roundEven(z.m + hs * z.t + 1 - 2.0 * z.Q);
+    return z;
+}
+
+TImageBuffer rotatePicture(const TImageBuffer& src, double angle, bool interpolate, TColor fill,
+                           const ProgressFn& progress) {
+    if (src.empty() || angle == 0) return src;
+    const Rgb rgb = resolveColor(fill);
+    TImageBuffer out;
+    if (src.format() == PixelFormat::Rgb24) {
+        const std::uint8_t px[3] = {rgb.b, rgb.g, rgb.r};
+        out = rotateBytes(src, angle, interpolate, px, progress);
+        if (const TImageBuffer* a = src.alphaChannel()) {
+            const std::uint8_t zero = 0;
+            out.setAlpha(rotateBytes(*a, angle, interpolate, &zero, {}));
+        }
+    } else if (src.format() == PixelFormat::Bw1) {
+        const bool fillBit = rgb.r && rgb.g && rgb.b;
+        out = rotateBits(src, angle, fillBit, progress);
+        if (const TImageBuffer* a = src.alphaChannel()) out.setAlpha(rotateAlphaNearest(*a, angle));
+    } else {
+        return src;
+    }
+    out.dpiX = src.dpiX;
+    out.dpiY = src.dpiY;
+    return out;
+}
+
+}  // namespace vtl

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "Color.h"
+#include "ImageBuffer.h"
+#include "Progress.h"
+
+namespace vtl {
+
+// Sizes of the three-shear rotation by c degrees (-45..45, not 0) of a W x H
+// picture: first shear width m, second shear height t, final width A, and
+// the offsets u and Q that centre the later shears.
+struct ShearSizes {
+    std::int32_t m, P, u, t, Q, A;
+};
+ShearSizes shearSizes(std::int32_t w, std::int32_t h, double c);
+
+// Rotates a 24-bit or 1-bit picture by `angle` degrees counter-clockwise into
+// a new picture whose canvas holds the whole result; uncovered corners get
+// `fill` (already resolved, not -1). An alpha channel turns with the picture,
+// its corners transparent. Other formats are returned unchanged.
+TImageBuffer rotatePicture(const TImageBuffer& src, double angle, bool interpolate, TColor fill,
+                           const ProgressFn& progress = {});
+
+// Mirrors the picture in place: left-right when `horizontal`, else upside
+// down. The alpha channel is mirrored with it.
+void flipPicture(TImageBuffer& image, bool horizontal);
+
+}  // namespace vtl
