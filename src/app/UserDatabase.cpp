@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
-#include <strings.h>
 
 namespace vtl {
 
@@ -313,7 +312,7 @@ std::optional<UserRecord> TUserDatabase::findByName(std::string_view name) const
     Statement s(m_db, m_path, "SELECT rowid, name, pwd FROM power ORDER BY rowid");
     while (s.step()) {
         UserRecord r = s.userRecord();
-        if (r.name && r.name->size() == name.size() && strncasecmp(r.name->c_str(), name.data(), name.size()) == 0) return r;
+        if (r.name && *r.name == name) return r;
     }
     return std::nullopt;
 }

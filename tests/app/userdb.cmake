@@ -1,0 +1,9 @@
+# Tests of the user database and the login form. Included from tests/app/CMakeLists.txt.
+vtl_gtest(userdb_tests ${CMAKE_CURRENT_LIST_DIR}/UserDatabaseTest.cpp)
+# The engine itself, to make files with schemas the layer never writes.
+target_link_libraries(userdb_tests PRIVATE vtl_userdb PkgConfig::SQLCIPHER)
+
+if(VTL_GUI)
+  vtl_qtest(power_form_tests ${CMAKE_CURRENT_LIST_DIR}/PowerFormTest.cpp)
+  target_link_libraries(power_form_tests PRIVATE vtl_power)
+endif()
