@@ -119,6 +119,7 @@ bool exactPalette(const TImageBuffer& image, std::size_t maxColours, bool skipTr
 // BMP, GIF, PCX, Targa, PNM, ICO and CUR.
 void appendOwnCodecEntries(std::vector<CodecEntry>& t) {
     t.push_back({"Windows Bitmap", {".bmp", ".dib", ".rle"}, {".bmp", ".dib", ".rle"}, readBmp, writeBmp});
+    t.push_back({"CompuServe Bitmap", {".gif"}, {".gif"}, readGif, writeGif});
 }
 
 }  // namespace vtl

@@ -3,4 +3,6 @@ target_sources(vtl_imagefiles PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GifLzw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BmpReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BmpWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GifReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GifWriter.cpp
 )
