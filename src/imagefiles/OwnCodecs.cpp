@@ -120,6 +120,7 @@ bool exactPalette(const TImageBuffer& image, std::size_t maxColours, bool skipTr
 void appendOwnCodecEntries(std::vector<CodecEntry>& t) {
     t.push_back({"Windows Bitmap", {".bmp", ".dib", ".rle"}, {".bmp", ".dib", ".rle"}, readBmp, writeBmp});
     t.push_back({"CompuServe Bitmap", {".gif"}, {".gif"}, readGif, writeGif});
+    t.push_back({"PaintBrush", {".pcx"}, {".pcx"}, readPcx, writePcx});
 }
 
 }  // namespace vtl

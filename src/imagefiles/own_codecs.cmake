@@ -5,4 +5,6 @@ target_sources(vtl_imagefiles PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BmpWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PcxReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PcxWriter.cpp
 )
