@@ -121,6 +121,11 @@ void appendOwnCodecEntries(std::vector<CodecEntry>& t) {
     t.push_back({"Windows Bitmap", {".bmp", ".dib", ".rle"}, {".bmp", ".dib", ".rle"}, readBmp, writeBmp});
     t.push_back({"CompuServe Bitmap", {".gif"}, {".gif"}, readGif, writeGif});
     t.push_back({"PaintBrush", {".pcx"}, {".pcx"}, readPcx, writePcx});
+    t.push_back({"Targa Bitmap",
+                 {".tga", ".targa", ".vda", ".icb", ".vst", ".win", ".pix"},
+                 {".tga", ".targa", ".vda", ".icb", ".vst", ".win"},
+                 readTga,
+                 writeTga});
 }
 
 }  // namespace vtl

@@ -7,4 +7,6 @@ target_sources(vtl_imagefiles PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GifWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PcxReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PcxWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TgaReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TgaWriter.cpp
 )
