@@ -1,0 +1,225 @@
+#include "JpegCodec.h"
+
+#include "ImageError.h"
+#include "LibraryCodecSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+// libjpeg's default error handler calls exit(); ours longjmps back to the
+// function that called setjmp. Every function that calls into libjpeg while a
+// longjmp may arrive keeps only trivially destructible locals: the buffers
+// live in objects owned by the function that called setjmp.
+
+namespace vtl {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void onJpegError(j_common_ptr c) {
+    auto* e = reinterpret_cast<ErrorManager*>(c->err);
+    (*c->err->format_message)(c, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr c, int level) {
+    if (level >= 0) return;  // trace messages
+    // Data that ends early is padded with grey by libjpeg; a picture with a
+    // grey tail is a damaged picture, so stop here.
+    if (c->err->msg_code == JWRN_JPEG_EOF) {
+        auto* e = reinterpret_cast<ErrorManager*>(c->err);
+        std::snprintf(e->message, sizeof e->message, "the file is truncated");
+        std::longjmp(e->jump, 1);
+    }
+    ++c->err->num_warnings;
+}
+
+void installErrors(ErrorManager& err, jpeg_common_struct* c) {
+    c->err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = &onJpegError;
+    err.pub.emit_message = &onJpegMessage;
+    err.message[0] = 0;
+}
+
+struct DecompressGuard {
+    jpeg_decompress_struct cinfo;
+    DecompressGuard() { std::memset(&cinfo, 0, sizeof cinfo); }
+    ~DecompressGuard() { jpeg_destroy_decompress(&cinfo); }  // safe on a never-created struct
+};
+
+struct ReadWork {
+    TImageBuffer image;
+    std::vector<std::uint8_t> row;
+};
+
+std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
+
+void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const ProgressFn& progress) {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    checkedDimensions(cinfo.image_width, cinfo.image_height, "JPEG");
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    // Adobe's applications store CMYK inverted (0 = full ink) and say so with their marker.
+    const bool inverted = cmyk && cinfo.saw_Adobe_marker;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const auto w = static_cast<std::int32_t>(cinfo.output_width);
+    const auto h = static_cast<std::int32_t>(cinfo.output_height);
+    work.image = TImageBuffer(w, h, PixelFormat::Rgb24);
+    if (cmyk) work.row.resize(static_cast<std::size_t>(w) * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const auto y = static_cast<std::int32_t>(cinfo.output_scanline);
+        std::uint8_t* dst = work.image.scanline(y);
+        JSAMPROW target = cmyk ? work.row.data() : dst;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) throw ImageError("JPEG: the decoder stopped early");
+        if (cmyk) {
+            const std::uint8_t* s = work.row.data();
+            for (std::int32_t x = 0; x < w; ++x, s += 4, dst += 3) {
+                const unsigned c = inverted ? s[0] : 255u - s[0], m = inverted ? s[1] : 255u - s[1],
+                               ye = inverted ? s[2] : 255u - s[2], k = inverted ? s[3] : 255u - s[3];
+                dst[0] = mul255(ye, k);
+                dst[1] = mul255(m, k);
+                dst[2] = mul255(c, k);
+            }
+        }
+        reportProgress(progress, y, 0, h);
+    }
+    if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {
+        const double scale = cinfo.density_unit == 2 ? 2.54 : 1.0;
+        work.image.dpiX = cinfo.X_density * scale;
+        work.image.dpiY = cinfo.Y_density * scale;
+    }
+}
+
+// Compressed bytes go to a fixed buffer and from there into the file.
+struct Destination {
+    jpeg_destination_mgr pub;
+    Bytes* out;
+    JOCTET buffer[64 * 1024];
+};
+
+void initDestination(j_compress_ptr c) {
+    auto* d = reinterpret_cast<Destination*>(c->dest);
+    d->pub.next_output_byte = d->buffer;
+    d->pub.free_in_buffer = sizeof d->buffer;
+}
+
+bool appendBytes(Destination* d, std::size_t n) {
+    try {
+        d->out->insert(d->out->end(), d->buffer, d->buffer + n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+boolean emptyDestination(j_compress_ptr c) {
+    auto* d = reinterpret_cast<Destination*>(c->dest);
+    if (!appendBytes(d, sizeof d->buffer)) ERREXIT1(c, JERR_OUT_OF_MEMORY, 0);
+    initDestination(c);
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr c) {
+    auto* d = reinterpret_cast<Destination*>(c->dest);
+    if (!appendBytes(d, sizeof d->buffer - d->pub.free_in_buffer)) ERREXIT1(c, JERR_OUT_OF_MEMORY, 0);
+}
+
+struct CompressGuard {
+    jpeg_compress_struct cinfo;
+    CompressGuard() { std::memset(&cinfo, 0, sizeof cinfo); }
+    ~CompressGuard() { jpeg_destroy_compress(&cinfo); }
+};
+
+struct WriteWork {
+    Bytes file;
+    std::vector<std::uint8_t> row;
+    Destination dest;
+};
+
+unsigned density(double dpi) { return static_cast<unsigned>(std::clamp(std::lround(dpi), 1L, 65535L)); }
+
+void encode(jpeg_compress_struct& cinfo, const TImageBuffer& image, const SaveParams& params, WriteWork& work,
+            const ProgressFn& progress) {
+    jpeg_create_compress(&cinfo);
+    work.dest.out = &work.file;
+    work.dest.pub.init_destination = &initDestination;
+    work.dest.pub.empty_output_buffer = &emptyDestination;
+    work.dest.pub.term_destination = &termDestination;
+    cinfo.dest = &work.dest.pub;
+    // A black-and-white picture goes out as 8-bit grey: JPEG has no 1-bit form.
+    const bool gray = image.format() == PixelFormat::Bw1;
+    const auto w = image.width();
+    const auto h = image.height();
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = gray ? 1 : 3;
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(params.jpegQuality, 1, 100), TRUE);
+    if (params.jpegProgressive) jpeg_simple_progression(&cinfo);
+    if (image.dpiX > 0 && image.dpiY > 0) {
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.density_unit = 1;
+        cinfo.X_density = static_cast<UINT16>(density(image.dpiX));
+        cinfo.Y_density = static_cast<UINT16>(density(image.dpiY));
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    work.row.resize(static_cast<std::size_t>(w) * 3);
+    for (std::int32_t y = 0; y < h; ++y) {
+        JSAMPROW row;
+        if (gray) {
+            for (std::int32_t x = 0; x < w; ++x) work.row[static_cast<std::size_t>(x)] = image.bit(x, y) ? 255 : 0;
+            row = work.row.data();
+        } else if (image.format() == PixelFormat::Rgb24) {
+            row = const_cast<std::uint8_t*>(image.scanline(y));  // read only by libjpeg
+        } else {
+            libcodec::rowAsBgr(image, y, work.row.data());
+            row = work.row.data();
+        }
+        jpeg_write_scanlines(&cinfo, &row, 1);
+        reportProgress(progress, y, 0, h);
+    }
+    jpeg_finish_compress(&cinfo);
+}
+
+}  // namespace
+
+TImageBuffer readJpeg(ByteView data, const ProgressFn& progress) {
+    if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
+        throw ImageError("JPEG: not a JPEG file (no start-of-image marker)");
+    DecompressGuard guard;
+    ErrorManager err;
+    installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
+    ReadWork work;
+    if (setjmp(err.jump)) throw ImageError(std::string("JPEG: ") + err.message);
+    decode(guard.cinfo, data, work, progress);
+    return std::move(work.image);
+}
+
+void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+               const ProgressFn& progress) {
+    if (image.empty()) throw ImageError("JPEG: the picture is empty");
+    CompressGuard guard;
+    ErrorManager err;
+    installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
+    WriteWork work;
+    if (setjmp(err.jump)) throw ImageError(std::string("JPEG: ") + err.message);
+    encode(guard.cinfo, image, params, work, progress);
+    if (out.empty()) out = std::move(work.file);
+    else out.insert(out.end(), work.file.begin(), work.file.end());
+}
+
+}  // namespace vtl

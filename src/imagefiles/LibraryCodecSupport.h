@@ -1,0 +1,27 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ImageBuffer.h"
+
+// Helpers shared by the codecs built on Debian's image libraries.
+namespace vtl::libcodec {
+
+// a * b, or ImageError naming `what` when the product does not fit.
+std::size_t checkedMul(std::size_t a, std::size_t b, const std::string& what);
+
+// Row y of any picture as blue, green, red bytes (width * 3 of them): the
+// writers take 24-bit and 1-bit pictures but also cope with the other formats
+// a buffer can hold.
+void rowAsBgr(const TImageBuffer& image, std::int32_t y, std::uint8_t* bgr);
+
+// Clears the padding bits after the last pixel of a 1-bit row so that equal
+// pictures compare equal byte for byte.
+void clearBw1Padding(std::uint8_t* row, std::int32_t width);
+
+// Dots per inch from a density in dots per metre, and back (0 = unknown).
+double dpiFromPerMetre(double perMetre);
+std::uint32_t perMetreFromDpi(double dpi);
+
+}  // namespace vtl::libcodec
