@@ -126,6 +126,11 @@ void appendOwnCodecEntries(std::vector<CodecEntry>& t) {
                  {".tga", ".targa", ".vda", ".icb", ".vst", ".win"},
                  readTga,
                  writeTga});
+    t.push_back({"Portable Pixmap, GreyMap, BitMap",
+                 {".pxm", ".ppm", ".pgm", ".pbm"},
+                 {".pxm", ".ppm", ".pgm", ".pbm"},
+                 readPnm,
+                 writePnm});
 }
 
 }  // namespace vtl

@@ -9,4 +9,6 @@ target_sources(vtl_imagefiles PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PcxWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TgaReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TgaWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PnmReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PnmWriter.cpp
 )

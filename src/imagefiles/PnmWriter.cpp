@@ -1,0 +1,53 @@
+#include <string>
+#include <vector>
+
+#include "Color.h"
+#include "OwnCodecs.h"
+
+namespace vtl {
+
+// The extension names the kind: .pbm bitmap (pictures thresholded at grey
+// 128), .pgm grey map, .ppm pixmap; .pxm follows the picture (1-bit as a
+// bitmap, anything else as a pixmap). All are written binary with maxval 255.
+void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& extension, Bytes& out,
+              const ProgressFn& progress) {
+    if (image.empty()) own::fail("PNM", "cannot write an empty picture");
+    const int w = image.width(), h = image.height();
+    const bool bwPicture = image.format() == PixelFormat::Bw1;
+    char kind = bwPicture ? '4' : '6';
+    if (extension == ".pbm") kind = '4';
+    else if (extension == ".pgm") kind = '5';
+    else if (extension == ".ppm") kind = '6';
+    const std::string header = std::string("P") + kind + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
+                               (kind == '4' ? "" : "255\n");
+    out.insert(out.end(), header.begin(), header.end());
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(w) * 3);
+    const std::size_t pbmRow = (static_cast<std::size_t>(w) + 7) / 8;
+    for (int y = 0; y < h; ++y) {
+        if (kind == '4' && bwPicture) {
+            const std::uint8_t* src = image.scanline(y);
+            for (std::size_t i = 0; i < pbmRow; ++i) out.push_back(static_cast<std::uint8_t>(~src[i]));  // PBM 1 = black
+            if (w & 7) out.back() &= static_cast<std::uint8_t>(0xFF << (8 - (w & 7)));
+        } else {
+            own::rowToBgr(image, y, bgr.data());
+            if (kind == '6') {
+                for (int x = 0; x < w; ++x) {
+                    out.push_back(bgr[3 * x + 2]);
+                    out.push_back(bgr[3 * x + 1]);
+                    out.push_back(bgr[3 * x]);
+                }
+            } else if (kind == '5') {
+                for (int x = 0; x < w; ++x) out.push_back(static_cast<std::uint8_t>(grayValue(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x])));
+            } else {
+                const std::size_t start = out.size();
+                out.resize(start + pbmRow, 0);
+                for (int x = 0; x < w; ++x)
+                    if (grayValue(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]) < 128)
+                        out[start + static_cast<std::size_t>(x >> 3)] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            }
+        }
+        own::rowProgress(progress, y, h);
+    }
+}
+
+}  // namespace vtl
