@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -32,8 +33,12 @@ struct NewUser {
     std::string password;  // empty: no password set
 };
 
+// Below this the hash no longer slows a guessing attack in any useful way.
+constexpr int kMinIterations = 1000;
+
 struct Options {
     bool force = false;
+    int iterations = vtl::kPasswordIterations;
     std::vector<NewUser> users;
 };
 
@@ -44,7 +49,7 @@ public:
 
 void printUsage(std::ostream& out)
 {
-    out << "Usage: vistranel-makedb [--force] [--add-user NAME [PASSWORD]]...\n"
+    out << "Usage: vistranel-makedb [--force] [--iterations N] [--add-user NAME [PASSWORD]]...\n"
            "Makes the user database " << vtl::kUserDatabaseFile
         << " under the current directory (creating the folder \"" << vtl::kUserDataDir
         << "\"),\nkeyed with " << vtl::kFixedKeyVariable
@@ -52,6 +57,9 @@ void printUsage(std::ostream& out)
            "  --force                 replace an existing database (its users are lost)\n"
            "  --add-user NAME [PWD]   add a user; without PWD the user has no password;\n"
            "                          PWD \"-\" reads it from a line of standard input\n"
+           "  --iterations N          PBKDF2-SHA256 work factor of the password hashes\n"
+           "                          (default " << vtl::kPasswordIterations << ", at least " << kMinIterations
+        << ")\n"
            "Passwords are stored as salted PBKDF2-SHA256 hashes.\n";
 }
 
@@ -73,6 +81,14 @@ Options parseArguments(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--force") {
             o.force = true;
+        } else if (arg == "--iterations") {
+            if (i + 1 >= argc) throw UsageError("--iterations needs a number");
+            const std::string n = argv[++i];
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.iterations);
+            if (ec != std::errc() || end != n.data() + n.size() || o.iterations < kMinIterations ||
+                o.iterations > vtl::kMaxPasswordIterations)
+                throw UsageError("--iterations takes a number from " + std::to_string(kMinIterations) + " to " +
+                                 std::to_string(vtl::kMaxPasswordIterations));
         } else if (arg == "--add-user") {
             if (i + 1 >= argc) throw UsageError("--add-user needs a user name");
             NewUser u;
@@ -130,7 +146,8 @@ void makeDatabase(const Options& o)
         {
             vtl::TUserDatabase db = vtl::TUserDatabase::create(vtl::fixedSessionKey(), temp.string());
             for (const NewUser& u : o.users)
-                db.addRecord(u.name, u.password.empty() ? std::string() : vtl::hashPassword(u.password));
+                db.addRecord(u.name,
+                             u.password.empty() ? std::string() : vtl::hashPassword(u.password, o.iterations));
         }  // closed here, before it is moved
         if (o.force) {
             if (std::rename(temp.c_str(), target.c_str()) != 0)

@@ -152,7 +152,7 @@ void Tfrmpower::checkPassword()
     if (rec && stored.empty()) {
         // Stored as a hash, never in the clear. Ending goes ahead even if it cannot be written.
         try {
-            m_db.setStoredPassword(rec->rowid, vtl::hashPassword(typed));
+            m_db.setStoredPassword(rec->rowid, vtl::hashPassword(typed, passwordIterations));
         } catch (const std::exception& e) {
             showMessage(QString::fromStdString(e.what()));
         }

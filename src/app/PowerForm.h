@@ -39,6 +39,8 @@ public:
     std::function<void(int exitCode)> endApplication;
     // Shows one of the form's messages; by default a modal message box.
     std::function<void(const QString& text)> showMessage;
+    // Work factor of the hashes the form stores; each hash carries its own.
+    int passwordIterations = vtl::kPasswordIterations;
 
     // The name of the user who passed the check; empty until then.
     const QString& userName() const { return m_userName; }

@@ -67,6 +67,7 @@ struct Harness {
     {
         form->showMessage = [this](const QString& t) { messages << t; };
         form->endApplication = [this](int code) { exits.push_back(code); };
+        form->passwordIterations = kTestIterations;
     }
     void attempt(const QString& user, const QString& password)
     {
@@ -222,6 +223,7 @@ private slots:
         QCOMPARE(h.exits, std::vector<int>{Tfrmpower::kExitTooManyAttempts});
         const S stored = storedPassword("new");
         QVERIFY(stored && vtl::isPasswordHash(*stored));
+        QVERIFY(stored->rfind("pbkdf2-sha256$1000$", 0) == 0);
         QVERIFY(stored->find("n3w") == std::string::npos);
         QVERIFY(vtl::verifyPassword("n3w-密码", *stored));
         QVERIFY(vtl::verifyPassword("annpw", *storedPassword("ann")));

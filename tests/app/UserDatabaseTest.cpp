@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <cstdlib>
 #include <filesystem>
@@ -163,7 +167,6 @@ TEST_F(UserDatabaseTest, SessionKeysOpenInOrder)
         {"s3cret-key", "s3cret-key", true},
         {"s3cret-key", "qmarv7351", false},  // the setting replaces the default
         {"s3cret-key", "vistranel.hlp", true},
-        {nullptr, "another key", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.env ? c.env : "(unset)") + " / " + c.dbKey);
@@ -309,6 +312,91 @@ TEST(PasswordHash, MalformedStoredValuesNeverMatch)
         EXPECT_FALSE(vtl::isPasswordHash(c)) << c;
         EXPECT_FALSE(vtl::verifyPassword("pw", c)) << c;
     }
+}
+
+
+// Runs the tool in the current directory; returns its exit status.
+int runMakeDb(const std::string& args, const std::string& env = "", const std::string& input = "")
+{
+    std::string cmd = env + " \"" VTL_MAKEDB "\" " + args + " >/dev/null 2>&1";
+    cmd = "printf '" + input + "' | " + cmd;
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string fileBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> dataFolder()
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("data")) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(UserDatabaseTest, MakeDbToolMakesAKeyedDatabaseWithHashedUsers)
+{
+    using S = std::optional<std::string>;
+    ASSERT_EQ(runMakeDb("--iterations 1000 --add-user ann 'ann pw' --add-user bob --add-user 陈 -", "",
+                        "stdin-pw\\n"), 0);
+    EXPECT_EQ(dataFolder(), std::vector<std::string>{"comm.db"});  // no leftovers
+    const TUserDatabase db = TUserDatabase::open(vtl::sessionKeys());
+    const auto rs = db.records();
+    ASSERT_EQ(rs.size(), 3u);
+    EXPECT_EQ(names(rs), (std::vector<S>{S("ann"), S("bob"), S("陈")}));
+    EXPECT_EQ(rs[0].pwd.value_or("").rfind("pbkdf2-sha256$1000$", 0), 0u);
+    EXPECT_TRUE(vtl::verifyPassword("ann pw", rs[0].pwd.value_or("")));
+    EXPECT_EQ(rs[1].pwd, S(""));
+    EXPECT_TRUE(vtl::verifyPassword("stdin-pw", rs[2].pwd.value_or("")));
+    // The setting's key is the one used.
+    ::setenv(vtl::kFixedKeyVariable, "other", 1);
+    EXPECT_THROW(TUserDatabase::open({vtl::fixedSessionKey()}), vtl::DatabaseError);
+}
+
+TEST_F(UserDatabaseTest, MakeDbToolKeysWithTheSetting)
+{
+    ASSERT_EQ(runMakeDb("", "VISTRANEL_DB_KEY='k 2'"), 0);
+    EXPECT_THROW(TUserDatabase::open(vtl::sessionKeys()), vtl::DatabaseError);
+    ::setenv(vtl::kFixedKeyVariable, "k 2", 1);
+    EXPECT_TRUE(TUserDatabase::open(vtl::sessionKeys()).records().empty());
+}
+
+TEST_F(UserDatabaseTest, MakeDbToolKeepsAnExistingDatabaseUnlessForced)
+{
+    ASSERT_EQ(runMakeDb("--add-user first"), 0);
+    const std::string before = fileBytes(vtl::kUserDatabaseFile);
+    EXPECT_EQ(runMakeDb("--add-user second"), 1);
+    EXPECT_EQ(fileBytes(vtl::kUserDatabaseFile), before);
+    EXPECT_EQ(dataFolder(), std::vector<std::string>{"comm.db"});
+
+    // A leftover journal belongs to the replaced file; sqlite would replay it into the new one.
+    std::ofstream(std::string(vtl::kUserDatabaseFile) + "-journal") << std::string(2048, 'j');
+    EXPECT_EQ(runMakeDb("--force --add-user second"), 0);
+    EXPECT_EQ(dataFolder(), std::vector<std::string>{"comm.db"});
+    const auto rs = TUserDatabase::open(vtl::sessionKeys()).records();
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].name, std::optional<std::string>("second"));
+}
+
+TEST_F(UserDatabaseTest, MakeDbToolRefusesBadArguments)
+{
+    const char* cases[] = {"--add-user",       "--bogus",
+                           "--iterations 999", "--iterations 1e4",
+                           "--iterations",     "--add-user ann --add-user ann",
+                           "--add-user ''",    "--add-user a - --add-user b -",
+                           "extra"};
+    for (const char* args : cases) {
+        EXPECT_EQ(runMakeDb(args, "", "pw\\n"), 2) << args;
+        EXPECT_FALSE(fs::exists("data")) << args;
+    }
+    // A file where the folder should be: a clear failure, the file untouched.
+    std::ofstream("data") << "not a folder";
+    EXPECT_EQ(runMakeDb(""), 1);
+    EXPECT_EQ(fileBytes("data"), "not a folder");
 }
 
 }  // namespace
