@@ -302,6 +302,10 @@ std::vector<AreaCell> areaCells(std::int32_t srcLen, std::int32_t dstLen, double
     return cells;
 }
 
+// Cell widths and cubic weights carry rounding noise of about 1e-13; without
+// this allowance truncation would turn an exact 3 into 2.
+constexpr double kTruncSlack = 1e-6;
+
 double cubicWeight(double d) {
     d = std::abs(d);
     if (d <= 1) return d * d * d - 2 * d * d + 1;
@@ -340,7 +344,7 @@ TImageBuffer areaResample(const TImageBuffer& src, std::int32_t w2, std::int32_t
         if (!cubic) return (1 - fy) * hsample(x, y, fx, k) + fy * hsample(x, y + 1, fx, k);
         auto row = [&](std::int32_t yy) {
             const double v = hsample(x, yy, fx, k);
-            return sampleX ? std::trunc(v) : v;  // rows are combined as integers
+            return sampleX ? std::trunc(v + kTruncSlack) : v;  // rows are combined as integers
         };
         const double v = cubicWeight(1 + fy) * row(y - 1) + cubicWeight(fy) * row(y) + cubicWeight(1 - fy) * row(y + 1) +
                          cubicWeight(2 - fy) * row(y + 2);
@@ -360,7 +364,7 @@ TImageBuffer areaResample(const TImageBuffer& src, std::int32_t w2, std::int32_t
         }
         std::uint8_t* d = dst.scanline(j);
         for (std::size_t x = 0; x < n; ++x) {
-            d[x] = clampByte(static_cast<long long>(acc[x] * norm));
+            d[x] = clampByte(static_cast<long long>(acc[x] * norm + kTruncSlack));
             acc[x] = 0;
         }
         if (progress) progress(static_cast<int>((j + 1.0) / h2 * 100));
