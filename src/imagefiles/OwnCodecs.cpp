@@ -131,6 +131,8 @@ void appendOwnCodecEntries(std::vector<CodecEntry>& t) {
                  {".pxm", ".ppm", ".pgm", ".pbm"},
                  readPnm,
                  writePnm});
+    t.push_back({"Windows Icon", {".ico"}, {".ico"}, readIco, writeIco});
+    t.push_back({"Windows Cursor", {".cur"}, {}, readIco, nullptr});
 }
 
 }  // namespace vtl

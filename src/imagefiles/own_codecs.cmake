@@ -11,4 +11,6 @@ target_sources(vtl_imagefiles PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TgaWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PnmReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PnmWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcoReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcoWriter.cpp
 )
