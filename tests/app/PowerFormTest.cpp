@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -277,6 +279,18 @@ private slots:
         QTest::mouseClick(h.form->CancelButton1, Qt::LeftButton);
         QCOMPARE(h.exits, std::vector<int>{Tfrmpower::kExitCancelled});
         QCOMPARE(h.form->attempts(), 0);
+    }
+
+    // Kept last: the default hook ends every running loop of the process.
+    void defaultEndLeavesTheRunningLoop()
+    {
+        makeDb({});
+        Tfrmpower form;
+        form.showMessage = [](const QString&) {};
+        QEventLoop loop;
+        QTimer::singleShot(0, &form, [&form] { form.CancelButton1Click(); });
+        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(99); });  // guard against a hang
+        QCOMPARE(loop.exec(), Tfrmpower::kExitCancelled);
     }
 
 private:
