@@ -7,7 +7,11 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+// The pages are compiled into a static library; its resources need an explicit start.
+static void initHelpResources() { Q_INIT_RESOURCE(help); }
+
 THelpWindow::THelpWindow(const QString& helpFile, QWidget* parent) : QDialog(parent) {
+    initHelpResources();
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Vistranel 帮助"));
     resize(760, 520);

@@ -64,6 +64,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
     // FormDestroy: the enabling rule stops following the active form.
     disconnect(mdiArea_, nullptr, this, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
     if (MainForm == this) MainForm = nullptr;
 }
 

@@ -1,0 +1,100 @@
+#include <QFrame>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "AboutBox.h"
+#include "SplashForm.h"
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void systemLabelJoinsTheThreeValues() {
+        SystemInfo info;
+        info.version = QStringLiteral("Debian GNU/Linux");
+        info.versionNumber = QStringLiteral("12");
+        info.subVersionNumber = QStringLiteral(" 6.1.0");
+        TfrmAbout box(nullptr, info);
+        QCOMPARE(box.AInfoWindows->text(), QStringLiteral("Debian GNU/Linux  12 6.1.0"));
+        TfrmAbout empty(nullptr, SystemInfo{});
+        QCOMPARE(empty.AInfoWindows->text(), QStringLiteral("  "));
+        QCOMPARE(empty.AInfoOwner->text(), QString());
+        QCOMPARE(box.Label1->text(), QStringLiteral("vistranel 1.0"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("关于。。。"));
+    }
+
+    void memoryLabelIsInKilobytes() {
+        SystemInfo info;
+        info.totalMemoryBytes = 256ull << 20;
+        TfrmAbout box(nullptr, info);
+        QCOMPARE(box.LblMemoryis->text(), QStringLiteral("物理内存总量：262144KB"));
+    }
+
+    void osReleaseIsReadWithQuotesRemoved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("os-release"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n");
+        f.close();
+        const SystemInfo info = readSystemInfo(path);
+        QCOMPARE(info.version, QStringLiteral("Debian GNU/Linux"));
+        QCOMPARE(info.versionNumber, QStringLiteral("12"));
+        QVERIFY(!info.owner.isEmpty());
+        QVERIFY(info.totalMemoryBytes > 0);
+        const SystemInfo missing = readSystemInfo(dir.filePath(QStringLiteral("none")));
+        QVERIFY(missing.version.isEmpty());
+    }
+
+    void clicksCloseTheBoxExceptOnTheTitlePictureAndBevel() {
+        struct Case { const char* name; bool closes; };
+        for (const Case c : {Case{"LblVersion", true}, Case{"AInfoOwner", true}, Case{"AInfoOrg", true},
+                             Case{"LblProductId", true}, Case{"AInfoWindows", true}, Case{"LblMemoryis", true},
+                             Case{"ImgLogo", true}, Case{"Label1", false}, Case{"Image1", false}, Case{"Bevel1", false}}) {
+            TfrmAbout box(nullptr, SystemInfo{});
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            auto* w = box.findChild<QWidget*>(QString::fromLatin1(c.name));
+            QVERIFY2(w, c.name);
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2));
+            QCOMPARE(box.isVisible(), !c.closes);
+            QCOMPARE(box.result(), c.closes ? int(QDialog::Accepted) : 0);
+        }
+        TfrmAbout box(nullptr, SystemInfo{});
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(500, 5));  // the background
+        QVERIFY(!box.isVisible());
+    }
+
+    void linksOpenAndChangeColourUnderTheMouse() {
+        QStringList opened;
+        TfrmAbout::openLinkHook() = [&](const QString& url) { opened << url; };
+        TfrmAbout box(nullptr, SystemInfo{});
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::mouseClick(box.Label4, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseClick(box.Label5, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(opened, (QStringList{box.Label4->text(), box.Label5->text()}));
+        QVERIFY(box.isVisible());
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(box.Label4, &enter);
+        QVERIFY(box.Label4->styleSheet().contains(QStringLiteral("255,0,0")));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(box.Label4, &leave);
+        QVERIFY(box.Label4->styleSheet().contains(QStringLiteral("0,128,0")));
+        TfrmAbout::openLinkHook() = nullptr;
+    }
+
+    void splashHasItsSizeAndTexts() {
+        TFrmSplash splash;
+        QCOMPARE(splash.size(), QSize(465, 415));
+        QCOMPARE(splash.LblState->text(), QStringLiteral("系统启动中..."));
+        QCOMPARE(splash.Label4->text(), QStringLiteral("通用版            "));
+        QVERIFY(!splash.ImgLogo->pixmap().isNull());
+    }
+};
+
+QTEST_MAIN(AboutBoxTest)
+#include "AboutBoxTest.moc"
