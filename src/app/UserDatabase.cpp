@@ -260,9 +260,11 @@ TUserDatabase TUserDatabase::open(const std::vector<std::string>& keys, const st
         const int rc = probe(c.db);
         if (rc == SQLITE_OK) {
             TUserDatabase result(c.release(), path);
-            // Fails with the engine's text when the table or a field is missing.
-            Statement check(result.m_db, result.m_path, "SELECT rowid, name, pwd FROM power LIMIT 0");
-            check.step();
+            {
+                // Fails with the engine's text when the table or a field is missing.
+                Statement check(result.m_db, result.m_path, "SELECT rowid, name, pwd FROM power LIMIT 0");
+                check.step();
+            }
             return result;
         }
         lastError = engineMessage(c.db);
