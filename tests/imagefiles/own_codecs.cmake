@@ -1,0 +1,6 @@
+# Our own coders: round trips, hand-made files, files of another encoder
+# (ImageMagick, when installed) and hostile files.
+vtl_gtest(own_codecs_tests
+  ${CMAKE_CURRENT_LIST_DIR}/OwnCodecRoundTripTest.cpp
+)
+target_link_libraries(own_codecs_tests PRIVATE vtl_imagefiles)
