@@ -81,6 +81,7 @@ TColor parseColor(const std::string& s, const std::string& what);  // R,G,B
 
 // One registration function per area; main() calls them all.
 void registerFileSteps(StepTable& t);
+void registerDicomSteps(StepTable& t);
 
 // Runs the tool; returns the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,94 @@
+// A 4096 x 4096 16-bit file through the whole reader, as a DICOM open does it
+// (goal: under 0.3 s). Steps are also timed alone to show where the time goes.
+#include "DicomParser.h"
+#include "DicomReader.h"
+#include "GreyPicture.h"
+#include "PixelScale.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t kSide = 4096;
+
+std::vector<std::uint8_t> makeFile() {
+    std::vector<std::uint8_t> b(128, 0);
+    auto put16 = [&](std::uint16_t v) {
+        b.push_back(std::uint8_t(v));
+        b.push_back(std::uint8_t(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(std::uint16_t(v));
+        put16(std::uint16_t(v >> 16));
+    };
+    auto element16 = [&](std::uint16_t g, std::uint16_t e, std::uint16_t v) {
+        put16(g), put16(e), put32(2), put16(v);
+    };
+    b.insert(b.end(), {'D', 'I', 'C', 'M'});
+    element16(0x0028, 0x0010, kSide);
+    element16(0x0028, 0x0011, kSide);
+    element16(0x0028, 0x0100, 16);
+    element16(0x0028, 0x0101, 12);
+    put16(0x7FE0), put16(0x0010), put32(std::uint32_t(kSide) * kSide * 2);
+    // A 12-bit ramp with some texture, like a CT slice's range.
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) put16(std::uint16_t((x * 3 + y * 5 + (x ^ y)) & 0x0FFF));
+    return b;
+}
+
+struct Fixture {
+    std::string dir;
+    std::string input;
+    Fixture() {
+        dir = (std::filesystem::temp_directory_path() / "vistranel-bench-dicom").string();
+        std::filesystem::create_directories(dir);
+        input = dir + "/big.dicom";
+        const auto b = makeFile();
+        std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    ~Fixture() { std::filesystem::remove_all(dir); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_OpenLargeDicomFile(benchmark::State& state) {
+    Fixture& f = fixture();
+    vtl::TDicomDataSet ds;
+    for (auto _ : state) {
+        vtl::convertDicomFile(f.input, ds, false);
+        benchmark::DoNotOptimize(vtl::writeDicomScratchFiles(ds, vtl::dicomScratchDir(f.dir)));
+    }
+}
+BENCHMARK(BM_OpenLargeDicomFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParseOnly(benchmark::State& state) {
+    const auto file = vtl::readDicomFile(fixture().input);
+    vtl::TDicomDataSet ds;
+    for (auto _ : state) vtl::ParseDICOM(file, ds);
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScaleOnly(benchmark::State& state) {
+    const auto file = vtl::readDicomFile(fixture().input);
+    vtl::TDicomDataSet parsed;
+    vtl::ParseDICOM(file, parsed);
+    for (auto _ : state) {
+        state.PauseTiming();
+        vtl::TDicomDataSet ds = parsed;
+        state.ResumeTiming();
+        vtl::Scale16To8(ds);
+    }
+}
+BENCHMARK(BM_ScaleOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

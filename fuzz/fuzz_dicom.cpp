@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes through the DICOM reader: parse, swap, scale, picture.
+#include "DicomParser.h"
+#include "GreyPicture.h"
+#include "ImageError.h"
+#include "PixelScale.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Small enough that a hostile size costs milliseconds, not the fuzzer's memory.
+constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    vtl::DicomLimits limits;
+    limits.maxPixels = kFuzzMaxPixels;
+    // Sizes carry over between files: keep one data set, as the reader window does.
+    static vtl::TDicomDataSet ds;
+    try {
+        vtl::ParseDICOM(vtl::DicomBytes(data, size), ds, limits);
+    } catch (const vtl::ImageError&) {
+        return 0;
+    }
+    // The listing must stay printable ASCII whatever the file holds.
+    for (char c : ds.listing)
+        if (c != '\n' && (c < ' ' || c > '~')) std::abort();
+    if (size % 2) vtl::SwapBytes16(ds);
+    vtl::Scale16To8(ds);
+    if (ds.hasPicture()) {
+        const auto bmp = vtl::greyBmpFile(ds);
+        const auto img = vtl::greyPicture(ds);
+        if (bmp.size() < 1078 || img.width() != ds.columns || img.height() != ds.rows) std::abort();
+    }
+    return 0;
+}

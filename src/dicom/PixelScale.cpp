@@ -1,0 +1,46 @@
+#include "PixelScale.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace vtl {
+
+void SwapBytes16(TDicomDataSet& ds) {
+    if (ds.sampleBytes != 2) return;
+    for (std::size_t i = 0; i + 1 < ds.pixels.size(); i += 2) std::swap(ds.pixels[i], ds.pixels[i + 1]);
+    ds.listing += "\nFlipped 16-bit data.\n";
+}
+
+void Scale16To8(TDicomDataSet& ds) {
+    if (ds.sampleBytes != 2) return;
+    const std::size_t n = ds.pixels.size() / 2;
+    if (n == 0) return;
+    const std::uint8_t* p = ds.pixels.data();
+    auto sample = [p](std::size_t i) { return static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8); };
+
+    std::uint16_t lo = sample(0), hi = sample(0);
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::uint16_t s = sample(i);
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    ds.listing += "\nPixel value range: min= " + std::to_string(lo) + ", max= " + std::to_string(hi) + "\n\n";
+
+    // One division per possible value instead of one per sample; the same
+    // floating-point formula either way. Equal samples (hi == lo) stay 0.
+    std::array<std::uint8_t, 65536> level{};
+    if (hi > lo) {
+        const double span = static_cast<double>(hi - lo);
+        for (std::uint32_t s = lo; s <= hi; ++s)
+            level[s] = static_cast<std::uint8_t>(static_cast<double>((s - lo) * 255u) / span);
+    }
+    std::vector<std::uint8_t> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = level[sample(i)];
+    ds.pixels = std::move(out);
+    ds.sampleBytes = 1;
+    ds.listing += "\nScaled 16-bit data to 8-bit data.\n\n";
+}
+
+}  // namespace vtl
