@@ -2,5 +2,6 @@
 # (ImageMagick, when installed) and hostile files.
 vtl_gtest(own_codecs_tests
   ${CMAKE_CURRENT_LIST_DIR}/OwnCodecRoundTripTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GifLzwTest.cpp
 )
 target_link_libraries(own_codecs_tests PRIVATE vtl_imagefiles)
