@@ -1,0 +1,28 @@
+#pragma once
+#include <QImage>
+
+#include "Codec.h"
+#include "ImageBuffer.h"
+
+namespace vtl {
+
+// Longest side of a rendered metafile. A metafile is vector data, so a file
+// that asks for more is drawn scaled down to this instead of being refused:
+// 8192 x 8192 keeps the render (32-bit) and the picture (24-bit) under 460 MiB.
+constexpr int kMaxMetafileSide = 8192;
+
+// Windows metafiles (placeable or plain .wmf) and enhanced metafiles (.emf),
+// drawn with QPainter on white at the size the file gives. Throw ImageError on
+// a damaged or hostile file. Need a QGuiApplication (fonts).
+QImage renderWmf(ByteView data, const ProgressFn& progress = {});
+QImage renderEmf(ByteView data, const ProgressFn& progress = {});
+
+// The codec read functions: the render as a 24-bit picture.
+TImageBuffer readWmf(ByteView data, const ProgressFn& progress);
+TImageBuffer readEmf(ByteView data, const ProgressFn& progress);
+
+// Adds the read-only "Windows Metafile" (.wmf) and "Enhanced Windows Metafile"
+// (.emf) codecs to the codec table. Call once, after the QApplication exists.
+void registerMetafileCodecs();
+
+}  // namespace vtl

@@ -1,0 +1,352 @@
+// Metafiles built byte by byte: known shapes in known colours must land on
+// known pixels, and damaged or hostile files must fail with ImageError.
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdint>
+#include <vector>
+
+#include "Codec.h"
+#include "ImageError.h"
+#include "ImageIO.h"
+#include "Metafile.h"
+
+using vtl::ByteView;
+
+namespace {
+
+void put16(QByteArray& b, int v) {
+    b.append(static_cast<char>(v & 0xFF));
+    b.append(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray& b, std::uint32_t v) {
+    put16(b, static_cast<int>(v & 0xFFFF));
+    put16(b, static_cast<int>(v >> 16));
+}
+
+ByteView view(const QByteArray& b) { return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())}; }
+
+// ---- WMF ----
+
+// A record: size in 16-bit words, function, parameters as words.
+QByteArray wmfRecord(int function, const std::vector<int>& words) {
+    QByteArray r;
+    put32(r, static_cast<std::uint32_t>(3 + words.size()));
+    put16(r, function);
+    for (int w : words) put16(r, w);
+    return r;
+}
+
+std::vector<int> colorWords(std::uint32_t c) { return {static_cast<int>(c & 0xFFFF), static_cast<int>(c >> 16)}; }
+
+struct Placeable {
+    int left, top, right, bottom, inch;
+};
+
+QByteArray wmfFile(const std::vector<QByteArray>& records, const Placeable* placeable, int objects = 4) {
+    QByteArray body;
+    for (const QByteArray& r : records) body += r;
+    body += wmfRecord(0x0000, {});  // EOF
+    QByteArray out;
+    if (placeable) {
+        QByteArray p;
+        put32(p, 0x9AC6CDD7);
+        put16(p, 0);
+        put16(p, placeable->left);
+        put16(p, placeable->top);
+        put16(p, placeable->right);
+        put16(p, placeable->bottom);
+        put16(p, placeable->inch);
+        put32(p, 0);
+        int sum = 0;
+        for (int i = 0; i < 10; ++i) sum ^= static_cast<std::uint8_t>(p[2 * i]) | (static_cast<std::uint8_t>(p[2 * i + 1]) << 8);
+        put16(p, sum);
+        out += p;
+    }
+    put16(out, 1);       // in memory
+    put16(out, 9);       // header words
+    put16(out, 0x0300);  // version
+    put32(out, static_cast<std::uint32_t>((18 + body.size()) / 2));
+    put16(out, objects);
+    put32(out, 64);
+    put16(out, 0);
+    return out + body;
+}
+
+// Rectangles are stored bottom, right, top, left; points y before x.
+QByteArray wmfRect(int l, int t, int r, int b) { return wmfRecord(0x041B, {b, r, t, l}); }
+
+QByteArray wmfPolygon(const std::vector<QPoint>& pts) {
+    std::vector<int> w{static_cast<int>(pts.size())};
+    for (const QPoint& p : pts) {
+        w.push_back(p.x());
+        w.push_back(p.y());
+    }
+    return wmfRecord(0x0324, w);
+}
+
+QByteArray wmfBrush(std::uint32_t color) {
+    std::vector<int> w{0};
+    for (int c : colorWords(color)) w.push_back(c);
+    w.push_back(0);
+    return wmfRecord(0x02FC, w);
+}
+
+QByteArray wmfNullPen() { return wmfRecord(0x02FA, {5, 0, 0, 0, 0}); }
+
+// The test scene, at `s` file units per output pixel and moved by (dx, dy):
+// a red rectangle (10,10)-(40,40) and a blue triangle (60,10) (90,10) (75,40)
+// on 100 x 50.
+std::vector<QByteArray> scene(int s, int dx = 0, int dy = 0) {
+    return {wmfBrush(0x0000FF), wmfRecord(0x012D, {0}),  // red brush in slot 0
+            wmfNullPen(),       wmfRecord(0x012D, {1}),  // no outline
+            wmfRect(10 * s + dx, 10 * s + dy, 40 * s + dx, 40 * s + dy),
+            wmfRecord(0x01F0, {0}),  // slot 0 freed and reused
+            wmfBrush(0xFF0000),  wmfRecord(0x012D, {0}),
+            wmfPolygon({{60 * s + dx, 10 * s + dy}, {90 * s + dx, 10 * s + dy}, {75 * s + dx, 40 * s + dy}})};
+}
+
+// ---- EMF ----
+
+QByteArray emfRecord(std::uint32_t type, const std::vector<std::uint32_t>& fields, const QByteArray& tail = {}) {
+    QByteArray r;
+    put32(r, type);
+    put32(r, static_cast<std::uint32_t>(8 + 4 * fields.size() + tail.size()));
+    for (std::uint32_t f : fields) put32(r, f);
+    return r + tail;
+}
+
+QByteArray emfFile(const std::vector<QByteArray>& records, std::vector<std::uint32_t> frame = {0, 0, 2646, 1323},
+                   std::vector<std::uint32_t> bounds = {0, 0, 99, 49}) {
+    QByteArray body;
+    for (const QByteArray& r : records) body += r;
+    body += emfRecord(14, {0, 16, 20});  // EOF
+    std::vector<std::uint32_t> h;
+    h.insert(h.end(), bounds.begin(), bounds.end());
+    h.insert(h.end(), frame.begin(), frame.end());
+    // Signature, version, bytes, records, handles, description, palette,
+    // then a 960 x 960 pixel reference device of 254 x 254 mm: 96 dpi.
+    h.insert(h.end(), {0x464D4520, 0x10000, static_cast<std::uint32_t>(88 + body.size()),
+                       static_cast<std::uint32_t>(records.size() + 2), 4, 0, 0, 0, 960, 960, 254, 254});
+    return emfRecord(1, h) + body;
+}
+
+QByteArray emfGreenRectangle() {
+    return emfFile({emfRecord(39, {1, 0, 0x00FF00, 0}),  // CREATEBRUSHINDIRECT 1: solid green
+                    emfRecord(37, {1}), emfRecord(37, {0x80000008}),  // select it and NULL_PEN
+                    emfRecord(43, {20, 10, 60, 40})});                 // RECTANGLE
+}
+
+// A 2 x 2 24-bit bitmap, bottom-up: top row red, green; bottom row blue, black.
+QByteArray emfStretchDibits() {
+    QByteArray info;
+    for (std::uint32_t v : {40u, 2u, 2u}) put32(info, v);
+    put16(info, 1);
+    put16(info, 24);
+    for (int i = 0; i < 6; ++i) put32(info, 0);
+    const QByteArray bits = QByteArray::fromHex("ff000000000000000000ff00ff000000");
+    const std::uint32_t offBmi = 80, offBits = 80 + 40;
+    return emfFile({emfRecord(81,
+                              {50, 5, 89, 44,      // bounds
+                               50, 5, 0, 0, 2, 2,  // destination, source
+                               offBmi, 40, offBits, static_cast<std::uint32_t>(bits.size()), 0,
+                               0x00CC0020, 40, 40},  // usage, SRCCOPY, destination size
+                              info + bits)});
+}
+
+QRgb rgb(std::uint32_t colorRef) { return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF); }
+
+}  // namespace
+
+class MetafileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wmfShapesLandOnKnownPixels_data();
+    void wmfShapesLandOnKnownPixels();
+    void emfRectangleAndBitmap();
+    void codecReadsThroughImageIO();
+    void hostileFilesFail_data();
+    void hostileFilesFail();
+    void hugeExtentsAreCapped();
+};
+
+void MetafileTest::wmfShapesLandOnKnownPixels_data() {
+    QTest::addColumn<QByteArray>("file");
+    const Placeable pixels{0, 0, 100, 50, 96};
+    const Placeable tenths{0, 0, 1000, 500, 960};
+    const Placeable shifted{-500, 200, 500, 700, 960};
+    QTest::newRow("placeable, 96 units per inch") << wmfFile(scene(1), &pixels);
+    QTest::newRow("placeable, 960 units per inch") << wmfFile(scene(10), &tenths);
+    // The window starts at the bounding box's corner.
+    QTest::newRow("placeable, moved box") << wmfFile(scene(10, -500, 200), &shifted);
+    // Window records move it from there.
+    std::vector<QByteArray> moved = scene(10);
+    moved.insert(moved.begin(), wmfRecord(0x020B, {0, 0}));  // SETWINDOWORG y, x
+    QTest::newRow("placeable, window origin") << wmfFile(moved, &shifted);
+    std::vector<QByteArray> offset = scene(10);
+    offset.insert(offset.begin(), wmfRecord(0x020F, {-200, 500}));  // OFFSETWINDOWORG to 0,0
+    QTest::newRow("placeable, offset window") << wmfFile(offset, &shifted);
+    // A plain metafile is as large as its window extent.
+    std::vector<QByteArray> plain = scene(1);
+    plain.insert(plain.begin(), wmfRecord(0x020C, {50, 100}));  // SETWINDOWEXT y, x
+    plain.insert(plain.begin(), wmfRecord(0x0103, {8}));        // MM_ANISOTROPIC
+    QTest::newRow("plain, window extent") << wmfFile(plain, nullptr);
+}
+
+void MetafileTest::wmfShapesLandOnKnownPixels() {
+    QFETCH(QByteArray, file);
+    const QImage img = vtl::renderWmf(view(file));
+    QCOMPARE(img.size(), QSize(100, 50));
+    const struct {
+        QPoint at;
+        QRgb want;
+    } probes[] = {{{25, 25}, qRgb(255, 0, 0)}, {{11, 11}, qRgb(255, 0, 0)},   {{38, 38}, qRgb(255, 0, 0)},
+                  {{75, 15}, qRgb(0, 0, 255)}, {{75, 35}, qRgb(0, 0, 255)},   {{5, 5}, qRgb(255, 255, 255)},
+                  {{45, 25}, qRgb(255, 255, 255)}, {{62, 35}, qRgb(255, 255, 255)}, {{95, 45}, qRgb(255, 255, 255)}};
+    for (const auto& p : probes)
+        QVERIFY2(img.pixel(p.at) == p.want, qPrintable(QStringLiteral("pixel %1,%2 is %3")
+                                                            .arg(p.at.x())
+                                                            .arg(p.at.y())
+                                                            .arg(img.pixel(p.at), 8, 16)));
+}
+
+void MetafileTest::emfRectangleAndBitmap() {
+    const QImage rect = vtl::renderEmf(view(emfGreenRectangle()));
+    QCOMPARE(rect.size(), QSize(100, 50));
+    QCOMPARE(rect.pixel(30, 20), rgb(0x00FF00));
+    QCOMPARE(rect.pixel(58, 38), rgb(0x00FF00));
+    QCOMPARE(rect.pixel(70, 20), qRgb(255, 255, 255));
+    QCOMPARE(rect.pixel(10, 5), qRgb(255, 255, 255));
+
+    // Rows of a bottom-up bitmap must not come out upside down.
+    const QImage dib = vtl::renderEmf(view(emfStretchDibits()));
+    QCOMPARE(dib.pixel(55, 10), qRgb(255, 0, 0));
+    QCOMPARE(dib.pixel(85, 10), qRgb(0, 255, 0));
+    QCOMPARE(dib.pixel(55, 40), qRgb(0, 0, 255));
+    QCOMPARE(dib.pixel(85, 40), qRgb(0, 0, 0));
+    QCOMPARE(dib.pixel(45, 25), qRgb(255, 255, 255));
+}
+
+void MetafileTest::codecReadsThroughImageIO() {
+    vtl::registerMetafileCodecs();
+    vtl::registerMetafileCodecs();  // a second call must not add the codecs twice
+    int wmfCodecs = 0;
+    for (const vtl::CodecEntry& c : vtl::codecTable())
+        for (const std::string& e : c.readExts) wmfCodecs += e == ".wmf";
+    QCOMPARE(wmfCodecs, 1);
+    QVERIFY(vtl::codecForWrite(".wmf") == nullptr);
+    QVERIFY(vtl::codecForWrite(".emf") == nullptr);
+
+    QTemporaryDir dir;
+    const Placeable pixels{0, 0, 100, 50, 96};
+    const struct {
+        const char* name;
+        QByteArray data;
+        QPoint at;
+        std::uint32_t color;  // 00BBGGRR
+    } cases[] = {{"scene.WMF", wmfFile(scene(1), &pixels), {25, 25}, 0x0000FF},
+                 {"rect.emf", emfGreenRectangle(), {30, 20}, 0x00FF00}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(c.data);
+        f.close();
+        vtl::TImageIO io;
+        vtl::TImageBuffer pic;
+        QVERIFY(io.LoadFromFile(QFile::encodeName(path).toStdString(), pic));
+        QCOMPARE(pic.format(), vtl::PixelFormat::Rgb24);
+        QCOMPARE(pic.width(), 100);
+        QCOMPARE(pic.height(), 50);
+        const std::uint8_t* px = pic.scanline(c.at.y()) + 3 * c.at.x();
+        QCOMPARE(px[0], static_cast<std::uint8_t>(c.color >> 16));  // blue
+        QCOMPARE(px[1], static_cast<std::uint8_t>(c.color >> 8));
+        QCOMPARE(px[2], static_cast<std::uint8_t>(c.color));
+        const std::uint8_t* corner = pic.scanline(0);
+        QCOMPARE(corner[0] & corner[1] & corner[2], 255);  // on white
+    }
+}
+
+void MetafileTest::hostileFilesFail_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("enhanced");
+    const Placeable pixels{0, 0, 100, 50, 96};
+    const QByteArray good = wmfFile(scene(1), &pixels);
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("wmf header only, cut") << good.left(30) << false;
+    QTest::newRow("wmf cut inside a record") << good.left(good.size() - 12) << false;
+    QByteArray zeroRecord = wmfFile({}, &pixels);
+    zeroRecord.insert(40, QByteArray(6, '\0'));  // a record of 0 words would never advance
+    QTest::newRow("wmf record of 0 words") << zeroRecord << false;
+    const Placeable noInch{0, 0, 100, 50, 0};
+    QTest::newRow("wmf 0 units per inch") << wmfFile(scene(1), &noInch) << false;
+    const Placeable noSize{10, 10, 10, 10, 96};
+    QTest::newRow("wmf size 0") << wmfFile(scene(1), &noSize) << false;
+    QTest::newRow("wmf plain without extent") << wmfFile(scene(1), nullptr) << false;
+    QTest::newRow("wmf polygon longer than its record") << wmfFile({wmfRecord(0x0324, {30000, 1, 2, 3, 4})}, &pixels)
+                                                        << false;
+    QTest::newRow("wmf text longer than its record") << wmfFile({wmfRecord(0x0521, {200, 0x4141})}, &pixels) << false;
+    QTest::newRow("wmf bitmap larger than its data")
+        << wmfFile({wmfRecord(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 10, 10, 0, 0, 40, 0, 1000, 0, 1000, 0, 1, 24,
+                                    0,      0,      0, 0, 0, 0, 0, 0,  0,  0, 0, 0})},
+                   &pixels)
+        << false;
+    QTest::newRow("emf cut inside the header") << emfGreenRectangle().left(60) << true;
+    QByteArray badSize = emfGreenRectangle();
+    badSize[92] = 0;  // first record after the header: size 0
+    badSize[93] = 0;
+    QTest::newRow("emf record of 0 bytes") << badSize << true;
+    QByteArray oddSize = emfGreenRectangle();
+    oddSize[92] = static_cast<char>(oddSize[92] + 2);
+    QTest::newRow("emf record size not a multiple of 4") << oddSize << true;
+    QTest::newRow("emf polygon count beyond the record") << emfFile({emfRecord(3, {0, 0, 1, 1, 0x40000000, 1, 2})})
+                                                         << true;
+    QTest::newRow("emf object handle out of range") << emfFile({emfRecord(39, {0x7FFFFFFF, 0, 0, 0})}) << true;
+    QTest::newRow("emf text offset outside") << emfFile({emfRecord(84, {0, 0, 0, 0, 1, 0, 0, 5, 5, 50, 0xFFFFFF0, 0,
+                                                                         0, 0, 0, 0, 0})})
+                                             << true;
+    QByteArray bigDib = emfStretchDibits();
+    bigDib[88 + 80 + 4] = 0x60;  // a 96 x 96 bitmap with the data of a 2 x 2 one
+    bigDib[88 + 80 + 5] = 0x00;
+    bigDib[88 + 80 + 8] = 0x60;
+    QTest::newRow("emf bitmap data shorter than its size") << bigDib << true;
+    QTest::newRow("emf no frame and no bounds") << emfFile({}, {0, 0, 0, 0}, {0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}) << true;
+    QByteArray sig = emfGreenRectangle();
+    sig[40] = 'X';
+    QTest::newRow("emf bad signature") << sig << true;
+}
+
+void MetafileTest::hostileFilesFail() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, enhanced);
+    bool threw = false;
+    try {
+        if (enhanced)
+            vtl::renderEmf(view(file));
+        else
+            vtl::renderWmf(view(file));
+    } catch (const vtl::ImageError& e) {
+        threw = true;
+        QVERIFY(QByteArray(e.what()).startsWith(enhanced ? "EMF: " : "WMF: "));
+    }
+    QVERIFY(threw);
+}
+
+void MetafileTest::hugeExtentsAreCapped() {
+    // 32767 units at one unit per inch would be over three million pixels wide.
+    const Placeable huge{0, 0, 32767, 100, 1};
+    const QImage wmf = vtl::renderWmf(view(wmfFile(scene(1), &huge)));
+    QCOMPARE(wmf.width(), vtl::kMaxMetafileSide);
+    QCOMPARE(wmf.height(), 25);  // 100 / 32767 of the width, rounded
+
+    const QImage emf = vtl::renderEmf(view(emfFile({emfRecord(43, {0, 0, 100000000, 100000000})},
+                                                   {0, 0, 0x7FFFFFFF, 1000000})));
+    QCOMPARE(emf.width(), vtl::kMaxMetafileSide);
+    QVERIFY(emf.height() >= 1 && emf.height() <= 8);
+}
+
+QTEST_MAIN(MetafileTest)
+#include "MetafileTest.moc"
