@@ -4,5 +4,6 @@ vtl_gtest(own_codecs_tests
   ${CMAKE_CURRENT_LIST_DIR}/OwnCodecRoundTripTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifLzwTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BmpReaderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OwnCodecFormatTest.cpp
 )
 target_link_libraries(own_codecs_tests PRIVATE vtl_imagefiles)
