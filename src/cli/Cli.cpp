@@ -12,6 +12,7 @@ namespace {
 StepTable buildTable() {
     StepTable t;
     registerFileSteps(t);
+    registerEditSteps(t);
     registerDicomSteps(t);
     return t;
 }

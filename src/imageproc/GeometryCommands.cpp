@@ -5,6 +5,7 @@
 #include "Rotate.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace vtl {
@@ -12,6 +13,7 @@ namespace vtl {
 void TImageProc::RotateImage(double angle, bool interpolate, TColor fill) {
     TImageBuffer& img = *image_;
     if (angle == 0 || img.empty()) return;
+    if (!std::isfinite(angle)) throw ImageError("rotate: the angle is not a finite number");
     if (img.format() != PixelFormat::Rgb24 && img.format() != PixelFormat::Bw1) return;
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, angle, std::chars_format::general);

@@ -1,5 +1,7 @@
 #include "Rotate.h"
 
+#include "ImageError.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -161,7 +163,8 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
 // Byte picture (24-bit or 8-bit) by quarter turns and three shears.
 TImageBuffer rotateBytes(const TImageBuffer& src, double angle, bool interpolate, const std::uint8_t* fill,
                          const ProgressFn& progress) {
-    double c = static_cast<double>(static_cast<long long>(std::trunc(angle * 1000)) % 360000) / 1000;
+    // fmod keeps the sign of the angle, as the integer remainder would, without overflow.
+    double c = std::fmod(std::trunc(angle * 1000), 360000.0) / 1000;
     TImageBuffer cur = src;
     cur.removeAlpha();
     while (c > 45) {
@@ -290,6 +293,7 @@ ShearSizes shearSizes(std::int32_t w, std::int32_t h, double c) {
 TImageBuffer rotatePicture(const TImageBuffer& src, double angle, bool interpolate, TColor fill,
                            const ProgressFn& progress) {
     if (src.empty() || angle == 0) return src;
+    if (!std::isfinite(angle)) throw ImageError("rotate: the angle is not a finite number");
     const Rgb rgb = resolveColor(fill);
     TImageBuffer out;
     if (src.format() == PixelFormat::Rgb24) {
