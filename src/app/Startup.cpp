@@ -1,0 +1,46 @@
+#include "Startup.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThread>
+
+#include "AppGlobals.h"
+#include "MainForm.h"
+#include "PowerForm.h"
+#include "SplashForm.h"
+
+int RunVistranel(int splashMillis) {
+    // 2-3. The splash, painted once, then a blocking wait: no messages are processed.
+    auto* splash = new TFrmSplash();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+    if (splashMillis > 0) QThread::msleep(static_cast<unsigned long>(splashMillis));
+
+    // 4. The login form, hidden: creating it opens the user database and loads
+    // the user names. A database that does not open ends the program here.
+    Tfrmpower* frmpower = nullptr;
+    try {
+        frmpower = new Tfrmpower(nullptr, vtl::sessionKeys(app::kHelpFile.toStdString()));
+    } catch (const std::exception& e) {
+        delete splash;
+        app::showError(nullptr, QString::fromUtf8(e.what()));
+        return 1;
+    }
+
+    // 5. The main window, visible and maximized from its creation on.
+    MainForm = new TMainForm();
+    MainForm->showMaximized();
+    // Without a window manager (a bare virtual display) nothing maximizes: fill the screen ourselves.
+    if (!MainForm->isMaximized()) MainForm->setGeometry(MainForm->screen()->availableGeometry());
+
+    // 6. The splash goes.
+    delete splash;
+
+    // 7. The message loop until the main window closes.
+    const int rc = QApplication::exec();
+    delete MainForm;
+    delete frmpower;
+    return rc;
+}
