@@ -133,7 +133,7 @@ DibHeader parseDibHeader(ByteView data, std::size_t offset, std::size_t pixelOff
     // 12: OS/2 1.x; 16..64 other than Windows' 40, 52 and 56: OS/2 2.x.
     const bool os2v1 = size == 12;
     const bool os2v2 = size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56;
-    if (size < 12 || (size > 64 && size != 108 && size != 124 && size < 124))
+    if (size < 12 || (size > 64 && size != 108 && size != 124) || (size > 12 && size < 16))
         own::fail(format, "unsupported bitmap header size " + std::to_string(size));
     c.need(size - 4, "bitmap header");
     std::uint32_t compression = 0, clrUsed = 0;
