@@ -253,7 +253,8 @@ TImageBuffer readJpeg2000(ByteView data, const ProgressFn& progress) {
     if (!opj_read_header(stream.p, codec.p, &img.p) || !img.p) fail("the header cannot be read" + detail());
     const opj_image_t& hdr = *img.p;
     if (hdr.x1 <= hdr.x0 || hdr.y1 <= hdr.y0) fail("the picture has no pixels");
-    checkedDimensions(static_cast<std::int64_t>(hdr.x1) - hdr.x0, static_cast<std::int64_t>(hdr.y1) - hdr.y0, "JPEG 2000");
+    libcodec::checkPictureSize(static_cast<std::int64_t>(hdr.x1) - hdr.x0, static_cast<std::int64_t>(hdr.y1) - hdr.y0, 24,
+                               "JPEG 2000");
     if (hdr.numcomps == 0 || hdr.numcomps > kMaxComponents)
         fail(std::to_string(hdr.numcomps) + " components are not supported");
     std::uint64_t samples = 0;

@@ -69,7 +69,7 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
-    checkedDimensions(cinfo.image_width, cinfo.image_height, "JPEG");
+    libcodec::checkPictureSize(cinfo.image_width, cinfo.image_height, 24, "JPEG");
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Adobe's applications store CMYK inverted (0 = full ink) and say so with their marker.
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
@@ -205,7 +205,11 @@ TImageBuffer readJpeg(ByteView data, const ProgressFn& progress) {
     installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
     ReadWork work;
     if (setjmp(err.jump)) throw ImageError(std::string("JPEG: ") + err.message);
-    decode(guard.cinfo, data, work, progress);
+    try {
+        decode(guard.cinfo, data, work, progress);
+    } catch (const std::bad_alloc&) {
+        throw ImageError("JPEG: not enough memory for the picture");
+    }
     return std::move(work.image);
 }
 

@@ -1,5 +1,6 @@
 #include "LibraryCodecSupport.h"
 
+#include "Codec.h"
 #include "ImageError.h"
 
 #include <cmath>
@@ -11,6 +12,16 @@ namespace vtl::libcodec {
 std::size_t checkedMul(std::size_t a, std::size_t b, const std::string& what) {
     if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) throw ImageError(what + ": size overflows");
     return a * b;
+}
+
+void checkPictureSize(std::int64_t width, std::int64_t height, int bitsPerPixel, const char* format) {
+    checkedDimensions(width, height, format);
+    // Both factors are below 2^21 here, so the product cannot overflow.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(TImageBuffer::rowBytesFor(width, bitsPerPixel)) *
+                                static_cast<std::uint64_t>(height);
+    if (bytes > kMaxImageBytes)
+        throw ImageError(std::string(format) + ": picture too large (" + std::to_string(width) + " x " +
+                         std::to_string(height) + ")");
 }
 
 void rowAsBgr(const TImageBuffer& image, std::int32_t y, std::uint8_t* bgr) {

@@ -11,6 +11,10 @@ namespace vtl::libcodec {
 // a * b, or ImageError naming `what` when the product does not fit.
 std::size_t checkedMul(std::size_t a, std::size_t b, const std::string& what);
 
+// checkedDimensions, and also refuses a picture whose pixels would exceed
+// what a picture buffer may hold, with the format named in the message.
+void checkPictureSize(std::int64_t width, std::int64_t height, int bitsPerPixel, const char* format);
+
 // Row y of any picture as blue, green, red bytes (width * 3 of them): the
 // writers take 24-bit and 1-bit pictures but also cope with the other formats
 // a buffer can hold.

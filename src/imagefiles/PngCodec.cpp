@@ -70,9 +70,9 @@ void decode(png_structp png, png_infop info, ReadWork& work, const ProgressFn& p
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
-    checkedDimensions(w, h, "PNG");
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const bool bilevel = type == PNG_COLOR_TYPE_GRAY && depth == 1;
+    libcodec::checkPictureSize(w, h, bilevel ? 1 : 24, "PNG");
     if (!bilevel) {
         if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
         if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -209,7 +209,11 @@ TImageBuffer readPng(ByteView data, const ProgressFn& progress) {
     png_set_read_fn(guard.png, &st, &readBytes);
     ReadWork work;
     if (setjmp(png_jmpbuf(guard.png))) throw ImageError(std::string("PNG: ") + st.error);
-    decode(guard.png, guard.info, work, progress);
+    try {
+        decode(guard.png, guard.info, work, progress);
+    } catch (const std::bad_alloc&) {
+        throw ImageError("PNG: not enough memory for the picture");
+    }
     return std::move(work.image);
 }
 

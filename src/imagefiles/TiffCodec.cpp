@@ -158,7 +158,7 @@ Layout readLayout(TIFF* tif) {
     Layout L;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &L.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &L.height))
         fail("the picture size is missing");
-    checkedDimensions(L.width, L.height, "TIFF");
+    checkedDimensions(L.width, L.height, "TIFF");  // the pixel format is known further down
     std::uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
@@ -227,6 +227,7 @@ Layout readLayout(TIFF* tif) {
         }
     }
     L.bilevel = L.kind == Kind::Gray && L.bps == 1 && L.alphaIndex < 0 && L.spp == 1;
+    libcodec::checkPictureSize(L.width, L.height, L.bilevel ? 1 : 24, "TIFF");
 
     L.planeSamples = L.separate ? 1 : L.spp;
     L.planes = L.separate ? L.spp : 1;
@@ -433,9 +434,6 @@ TImageBuffer decode(TIFF* tif, Session& s, const ProgressFn& progress) {
     Palette pal{};
     if (L.kind == Kind::Palette) pal = readPalette(tif, L.bps);
 
-    TImageBuffer image(static_cast<std::int32_t>(L.width), static_cast<std::int32_t>(L.height),
-                       L.bilevel ? PixelFormat::Bw1 : PixelFormat::Rgb24);
-    TImageBuffer* alpha = L.alphaIndex >= 0 ? &image.alpha() : nullptr;
 
     // A band is one strip (or one row of tiles) of every plane.
     std::uint32_t bandRows = 0, chunkW = 0;
@@ -457,18 +455,23 @@ TImageBuffer decode(TIFF* tif, Session& s, const ProgressFn& progress) {
         chunkW = L.width;
     }
     const std::size_t chunkBytes = checkedMul(chunkRowBytes, bandRows, "TIFF");
-    if (chunkBytes > kMaxChunkBytes) fail("a strip or tile is too large");
+    if (chunkBytes > kMaxChunkBytes || checkedMul(L.planeRowBytes, bandRows, "TIFF") > kMaxChunkBytes)
+        fail("a strip or tile is too large");
     const std::uint32_t bands = (L.height + bandRows - 1) / bandRows;
     const std::uint32_t across = L.tiled ? (L.width + chunkW - 1) / chunkW : 1;
     const std::uint64_t needed = static_cast<std::uint64_t>(bands) * across * L.planes;
     const std::uint64_t present = L.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (present < needed) fail("the file lists too few strips or tiles for the picture");
 
+    TImageBuffer image(static_cast<std::int32_t>(L.width), static_cast<std::int32_t>(L.height),
+                       L.bilevel ? PixelFormat::Bw1 : PixelFormat::Rgb24);
+    TImageBuffer* alpha = L.alphaIndex >= 0 ? &image.alpha() : nullptr;
+
     ChunkReader reader(tif, s, L);
     std::vector<std::vector<std::uint8_t>> band(L.planes);
     std::vector<std::uint8_t> chunk;
     std::vector<const std::uint8_t*> rowPtr(L.planes);
-    try {
+    {
         for (std::uint32_t b = 0; b < bands; ++b) {
             const std::uint32_t y0 = b * bandRows;
             const std::uint32_t rows = std::min(bandRows, L.height - y0);
@@ -495,8 +498,6 @@ TImageBuffer decode(TIFF* tif, Session& s, const ProgressFn& progress) {
                 reportProgress(progress, y, 0, static_cast<int>(L.height));
             }
         }
-    } catch (const std::bad_alloc&) {
-        fail("not enough memory for the picture");
     }
 
     std::uint16_t unit = RESUNIT_INCH;
@@ -532,9 +533,13 @@ TImageBuffer readTiff(ByteView data, const ProgressFn& progress) {
     Session s;
     s.in = data.data();
     s.inSize = data.size();
-    TiffPtr tif = openTiff(s, "r");
-    if (!tif) fail("cannot open the file" + (s.error.empty() ? std::string() : " (" + s.error + ")"));
-    return decode(tif.get(), s, progress);
+    try {
+        TiffPtr tif = openTiff(s, "r");
+        if (!tif) fail("cannot open the file" + (s.error.empty() ? std::string() : " (" + s.error + ")"));
+        return decode(tif.get(), s, progress);
+    } catch (const std::bad_alloc&) {
+        fail("not enough memory for the picture");
+    }
 }
 
 void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,

@@ -3,6 +3,9 @@ vtl_gtest(library_codecs_tests
   ${CMAKE_CURRENT_LIST_DIR}/TiffLzwTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCodecsRoundTripTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCodecsReferenceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryCodecsCorpusTest.cpp
 )
 target_link_libraries(library_codecs_tests PRIVATE vtl_imagefiles)
 target_include_directories(library_codecs_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+find_package(ZLIB REQUIRED)
+target_link_libraries(library_codecs_tests PRIVATE ZLIB::ZLIB)
