@@ -74,7 +74,7 @@ const Ref kRefs[] = {
     {"imPbm", ".pbm", "-monochrome PBM:", nullptr},
     {"imPgmPlain", ".pgm", "-colorspace gray -compress none PGM:", nullptr, {}, 1},
     {"imPgm16", ".pgm", "-colorspace gray -depth 16 PGM:", nullptr, {}, 1},
-    {"imPpmComment", ".ppm", "-set comment 'two lines of\nremarks' PPM:", nullptr},
+    {"imPpmComment", ".ppm", "-set comment 'two lines of\nremarks' PPM:", nullptr, {}, 1},
     {"imPpmPlain", ".ppm", "-compress none PPM:", nullptr, {}, 1},
     {"imPpm16", ".ppm", "-depth 16 PPM:", nullptr, {}, 1},
     {"imIco", ".ico", "-alpha set -channel A -fx 'i/w' +channel ICO:", nullptr},
