@@ -44,6 +44,8 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
 
     ImageView1 = new TImageView(content_);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
+    ImageView1->setBackgroundStyle(bsChessboard);
+    ImageView1->setMouseWheelZoom(true);  // documents zoom about the pointer
     row->addWidget(Panel1);
     row->addWidget(ImageView1, 1);
     setWidget(content_);

@@ -12,6 +12,7 @@ namespace {
 StepTable buildTable() {
     StepTable t;
     registerFileSteps(t);
+    registerSelectionSteps(t);
     registerEditSteps(t);
     registerDicomSteps(t);
     return t;

@@ -81,6 +81,7 @@ TColor parseColor(const std::string& s, const std::string& what);  // R,G,B
 
 // One registration function per area; main() calls them all.
 void registerFileSteps(StepTable& t);
+void registerSelectionSteps(StepTable& t);
 void registerEditSteps(StepTable& t);
 void registerDicomSteps(StepTable& t);
 
