@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VTL_FLIP_SSSE3 1
+#endif
+
 namespace vtl {
 namespace {
 
@@ -40,6 +45,48 @@ void mirrorBytesRow(std::uint8_t* row, std::int32_t width) {
         for (int c = 0; c < CH; ++c) std::swap(l[c], r[c]);
 }
 
+#ifdef VTL_FLIP_SSSE3
+// Shuffle masks that reverse 16 pixels of 3 bytes (48 bytes in three
+// registers): output register o takes from input register i the bytes mask[o][i].
+struct ReverseMasks {
+    alignas(16) std::int8_t m[3][3][16];
+    ReverseMasks() {
+        for (auto& o : m)
+            for (auto& i : o)
+                for (auto& b : i) b = -128;  // high bit: byte becomes 0
+        for (int out = 0; out < 48; ++out) {
+            const int in = 3 * (15 - out / 3) + out % 3;
+            m[out / 16][in / 16][out % 16] = static_cast<std::int8_t>(in % 16);
+        }
+    }
+};
+const ReverseMasks kReverseMasks;
+
+// Mirrors a 24-bit row into `dst` 16 pixels at a time; the pixels left over
+// at the row's end go through the plain loop.
+__attribute__((target("ssse3"))) void mirrorRgbRowSsse3(const std::uint8_t* src, std::uint8_t* dst, std::int32_t width) {
+    __m128i mk[3][3];
+    for (int o = 0; o < 3; ++o)
+        for (int i = 0; i < 3; ++i) mk[o][i] = _mm_load_si128(reinterpret_cast<const __m128i*>(kReverseMasks.m[o][i]));
+    std::int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const std::uint8_t* s = src + static_cast<std::size_t>(x) * 3;
+        const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32))};
+        std::uint8_t* d = dst + static_cast<std::size_t>(width - 16 - x) * 3;
+        for (int o = 0; o < 3; ++o) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], mk[o][0]), _mm_shuffle_epi8(in[1], mk[o][1])),
+                                           _mm_shuffle_epi8(in[2], mk[o][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * o), v);
+        }
+    }
+    for (; x < width; ++x) std::memcpy(dst + static_cast<std::size_t>(width - 1 - x) * 3, src + static_cast<std::size_t>(x) * 3, 3);
+}
+
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 void flipOne(TImageBuffer& img, bool horizontal) {
     if (img.empty()) return;
     if (!horizontal) {
@@ -51,6 +98,16 @@ void flipOne(TImageBuffer& img, bool horizontal) {
         }
         return;
     }
+#ifdef VTL_FLIP_SSSE3
+    if (img.format() == PixelFormat::Rgb24 && kHasSsse3) {
+        std::vector<std::uint8_t> tmp(img.rowBytes());
+        for (std::int32_t y = 0; y < img.height(); ++y) {
+            mirrorRgbRowSsse3(img.scanline(y), tmp.data(), img.width());
+            std::memcpy(img.scanline(y), tmp.data(), static_cast<std::size_t>(img.width()) * 3);
+        }
+        return;
+    }
+#endif
     for (std::int32_t y = 0; y < img.height(); ++y) {
         switch (img.format()) {
         case PixelFormat::Bw1: mirrorBitsRow(img.scanline(y), img.width()); break;

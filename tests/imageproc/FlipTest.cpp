@@ -9,6 +9,16 @@ using vtl::test::px;
 namespace {
 
 TEST(Flip, TrueColourMirrorsAndTwiceRestores) {
+    // Widths around the 16-pixel blocks of the SIMD row mirror.
+    for (int w : {1, 15, 16, 17, 33, 50}) {
+        SCOPED_TRACE(w);
+        const TImageBuffer src = vtl::test::gradient(w, 2);
+        TImageBuffer img = src;
+        TImageProc proc(img);
+        proc.FlipImage(0);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(px(img, x, y), px(src, w - 1 - x, y)) << x;
+    }
     const TImageBuffer src = vtl::test::gradient(7, 5);
     for (int dir : {0, 1}) {
         TImageBuffer img = src;
