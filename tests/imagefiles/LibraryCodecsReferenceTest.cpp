@@ -99,7 +99,7 @@ protected:
     std::vector<std::string> made_;
 };
 
-TEST_F(LibraryReference, ReadsTiffFromAnotherEncoder) {
+TEST_F(LibraryReference, ReadsTiffCompressionsFromAnotherEncoder) {
     checkReading({
         {"lzw", ".tif", "-compress lzw", false, false, 0},
         {"lzw with horizontal differencing", ".tif", "-compress lzw -define tiff:predictor=2", false, false, 0},
@@ -108,6 +108,11 @@ TEST_F(LibraryReference, ReadsTiffFromAnotherEncoder) {
         {"deflate", ".tif", "-compress zip", false, false, 0},
         {"packbits", ".tiff", "-compress rle", false, false, 0},
         {"uncompressed 16-bit", ".tif", "-depth 16 -compress none", false, false, 1},
+    });
+}
+
+TEST_F(LibraryReference, ReadsTiffLayoutsAndColourKindsFromAnotherEncoder) {
+    checkReading({
         {"separate planes", ".tif", "-interlace plane -compress lzw", false, false, 0},
         {"tiles", ".tif", "-define tiff:tile-geometry=16x16 -compress lzw", false, false, 0},
         {"grey 8-bit", ".tif", "-colorspace gray -compress lzw", false, false, 0},
@@ -115,6 +120,11 @@ TEST_F(LibraryReference, ReadsTiffFromAnotherEncoder) {
         {"palette", ".tif", "-type palette -compress lzw", false, false, 1},
         {"rgba unassociated", ".tif", "-compress lzw", true, false, 0},
         {"cmyk", ".tif", "-colorspace cmyk -compress lzw", false, false, 2},
+    });
+}
+
+TEST_F(LibraryReference, ReadsBilevelTiffFromAnotherEncoder) {
+    checkReading({
         {"bilevel g4", ".tif", "-monochrome -compress group4", false, true, 0},
         {"bilevel g3", ".g3f", "-monochrome -compress fax TIFF:", false, true, 0},
         {"bilevel lzw min-is-black", ".tif",
@@ -124,7 +134,7 @@ TEST_F(LibraryReference, ReadsTiffFromAnotherEncoder) {
     });
 }
 
-TEST_F(LibraryReference, ReadsPngFromAnotherEncoder) {
+TEST_F(LibraryReference, ReadsOpaquePngFromAnotherEncoder) {
     checkReading({
         {"rgb", ".png", "", false, false, 0},
         {"adam7", ".png", "-interlace PNG", false, false, 0},
@@ -133,10 +143,16 @@ TEST_F(LibraryReference, ReadsPngFromAnotherEncoder) {
         {"grey 16-bit", ".png", "-colorspace gray -depth 16", false, false, 1},
         {"rgb 16-bit", ".png", "PNG48:", false, false, 1},
         {"bilevel", ".png", "-monochrome -define png:bit-depth=1 -define png:color-type=0", false, true, 0},
+    });
+}
+
+TEST_F(LibraryReference, ReadsTransparentPngFromAnotherEncoder) {
+    checkReading({
         {"rgba", ".png", "PNG32:", true, false, 0},
         {"rgba adam7", ".png", "-interlace PNG PNG32:", true, false, 0},
         {"grey+alpha", ".png", "-colorspace gray -define png:color-type=4", true, false, 0},
         {"rgba 16-bit", ".png", "PNG64:", true, false, 1},
+        {"palette with tRNS", ".png", "PNG8:", true, false, 0},
     });
 }
 
