@@ -384,35 +384,37 @@ QImage renderEmf(ByteView data, const ProgressFn& progress) {
         frameDevice = QRectF(bounds.x(), bounds.y(), bounds.width() + 1, bounds.height() + 1);
     const metafile::OutputSize out = metafile::outputSize(frameDevice.width(), frameDevice.height(), kFormat);
 
-    // Validate the whole record chain first: a truncated file draws nothing.
-    struct Rec {
-        std::size_t offset, bytes;
-        std::uint32_t type;
+    // Walks the records up to EOF, checking each size against the file; run
+    // once before drawing, so that a truncated file draws nothing.
+    auto forEachRecord = [&](auto&& fn) {
+        std::size_t count = 0;
+        std::size_t pos = headerSize;
+        while (pos < data.size()) {
+            if (data.size() - pos < 8) file.fail("truncated record at byte " + std::to_string(pos));
+            const std::uint32_t type = file.u32(pos);
+            const std::uint32_t size = file.u32(pos + 4);
+            if (size < 8 || size % 4 != 0)
+                file.fail("record of " + std::to_string(size) + " bytes at byte " + std::to_string(pos));
+            if (size > data.size() - pos)
+                file.fail("record at byte " + std::to_string(pos) + " runs past the end of the file");
+            if (type == 14) break;  // EOF
+            fn(type, metafile::Reader(data.subspan(pos + 8, size - 8), kFormat));
+            ++count;
+            pos += size;
+        }
+        return count;
     };
-    std::vector<Rec> recs;
-    std::size_t pos = headerSize;
-    while (pos < data.size()) {
-        if (data.size() - pos < 8) file.fail("truncated record at byte " + std::to_string(pos));
-        const std::uint32_t type = file.u32(pos);
-        const std::uint32_t size = file.u32(pos + 4);
-        if (size < 8 || size % 4 != 0)
-            file.fail("record of " + std::to_string(size) + " bytes at byte " + std::to_string(pos));
-        if (size > data.size() - pos)
-            file.fail("record at byte " + std::to_string(pos) + " runs past the end of the file");
-        if (type == 14) break;  // EOF
-        recs.push_back({pos, size, type});
-        pos += size;
-    }
+    const std::size_t total = forEachRecord([](std::uint32_t, const metafile::Reader&) {});
 
     EmfPlayer player(out.width, out.height, perMmX, perMmY, frameDevice);
+    std::size_t done = 0;
     int lastPercent = -1;
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        const Rec& rec = recs[i];
-        player.play(rec.type, metafile::Reader(data.subspan(rec.offset + 8, rec.bytes - 8), kFormat));
-        const int percent = static_cast<int>((i + 1) * 100 / recs.size());
+    forEachRecord([&](std::uint32_t type, const metafile::Reader& r) {
+        player.play(type, r);
+        const int percent = static_cast<int>(++done * 100 / total);
         if (progress && percent != lastPercent) progress(percent);
         lastPercent = percent;
-    }
+    });
     return player.finish();
 }
 

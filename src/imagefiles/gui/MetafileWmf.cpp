@@ -304,11 +304,13 @@ struct Record {
     std::uint16_t function;
 };
 
-// Validates the record chain up front, so that a truncated file fails before
-// anything is drawn.
-std::vector<Record> records(ByteView data, std::size_t pos) {
-    std::vector<Record> out;
+// Walks the record chain up to EOF, checking every record's size against the
+// file; returns the number of records. Run once before drawing, so that a
+// truncated file fails before anything is drawn.
+template <typename Fn>
+std::size_t forEachRecord(ByteView data, std::size_t pos, Fn&& fn) {
     const Reader file(data, kFormat);
+    std::size_t count = 0;
     while (pos < data.size()) {
         if (data.size() - pos < 6) file.fail("truncated record at byte " + std::to_string(pos));
         const std::uint64_t words = file.u32(pos);
@@ -318,11 +320,14 @@ std::vector<Record> records(ByteView data, std::size_t pos) {
             file.fail("record at byte " + std::to_string(pos) + " runs past the end of the file");
         const std::size_t bytes = static_cast<std::size_t>(words * 2);
         if (function == 0x0000) break;  // EOF
-        out.push_back({pos, bytes, function});
+        if (!fn(Record{pos, bytes, function})) break;
+        ++count;
         pos += bytes;
     }
-    return out;
+    return count;
 }
+
+Reader params(ByteView data, const Record& rec) { return Reader(data.subspan(rec.offset + 6, rec.bytes - 6), kFormat); }
 
 }  // namespace
 
@@ -345,7 +350,8 @@ QImage renderWmf(ByteView data, const ProgressFn& progress) {
     const std::uint16_t headerWords = file.u16(pos + 2);
     if ((type != 1 && type != 2) || headerWords != 9) file.fail("not a Windows metafile");
     const std::size_t objects = file.u16(pos + 10);
-    const std::vector<Record> recs = records(data, pos + kHeaderSize);
+    const std::size_t first = pos + kHeaderSize;
+    const std::size_t total = forEachRecord(data, first, [](const Record&) { return true; });
 
     QPointF org(0, 0);
     QSizeF ext(0, 0);
@@ -358,31 +364,34 @@ QImage renderWmf(ByteView data, const ProgressFn& progress) {
     } else {
         // A plain metafile has no size of its own but its window extent.
         bool haveOrg = false;
-        for (const Record& rec : recs) {
-            const Reader r(data.subspan(rec.offset + 6, rec.bytes - 6), kFormat);
+        forEachRecord(data, first, [&](const Record& rec) {
             if (rec.function == 0x020B && !haveOrg) {
+                const Reader r = params(data, rec);
                 org = QPointF(r.i16(2), r.i16(0));
                 haveOrg = true;
             }
             if (rec.function == 0x020C) {
+                const Reader r = params(data, rec);
                 ext = QSizeF(r.i16(2), r.i16(0));
-                break;
+                return false;
             }
-        }
+            return true;
+        });
         width = std::fabs(ext.width());
         height = std::fabs(ext.height());
     }
     const OutputSize out = outputSize(width, height, kFormat);
     WmfPlayer player(out.width, out.height, objects);
     player.start(org, ext, QSizeF(out.width, out.height));
+    std::size_t done = 0;
     int lastPercent = -1;
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        const Record& rec = recs[i];
-        player.play(rec.function, Reader(data.subspan(rec.offset + 6, rec.bytes - 6), kFormat));
-        const int percent = static_cast<int>((i + 1) * 100 / recs.size());
+    forEachRecord(data, first, [&](const Record& rec) {
+        player.play(rec.function, params(data, rec));
+        const int percent = static_cast<int>(++done * 100 / total);
         if (progress && percent != lastPercent) progress(percent);
         lastPercent = percent;
-    }
+        return true;
+    });
     return player.finish();
 }
 

@@ -91,7 +91,7 @@ void TSaveImageDialog::fileTypeChanged(int index) {
 
 TIOPrevForm* TSaveImageDialog::openParameters() {
     if (!io_) return nullptr;
-    if (form_) return form_;
+    if (form_ && form_->isVisible()) return form_;
     const QLineEdit* edit = nameEdit();
     std::string ext = lowerExtension(QFile::encodeName(edit ? edit->text() : QString()).toStdString());
     if (ext.empty()) ext = selectedTypeExtension().toStdString();

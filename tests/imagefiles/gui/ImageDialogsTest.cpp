@@ -124,7 +124,9 @@ void ImageDialogsTest::typeChangeRewritesTheExtension() {
     dlg.open();
     dlg.typeCombo()->setCurrentIndex(type == kJpeg ? 1 : 0);
     dlg.nameEdit()->setText(typed);
+    // As a click in the list does: the index changes, then Qt's own handler runs.
     dlg.typeCombo()->setCurrentIndex(type);
+    emit dlg.typeCombo()->activated(type);
     QCOMPARE(dlg.nameEdit()->text(), expected);
     dlg.reject();
 }
@@ -282,10 +284,14 @@ void ImageDialogsTest::openPreview_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("picture");
-    QTest::newRow("metafile") << "scene.wmf" << smallWmf() << "120 x 80 x 24 bit" << true;
-    QTest::newRow("damaged") << "broken.wmf" << QByteArray("not a metafile at all") << "无法预览" << false;
-    QTest::newRow("video: nothing") << "clip.avi" << QByteArray("RIFF....AVI ") << "" << false;
-    QTest::newRow("no such file") << "" << QByteArray() << "" << false;
+    QTest::addColumn<qint64>("sparseSize");  // grown to this size without writing
+    QTest::newRow("metafile") << "scene.wmf" << smallWmf() << "120 x 80 x 24 bit" << true << qint64(0);
+    QTest::newRow("damaged") << "broken.wmf" << QByteArray("not a metafile at all") << "无法预览" << false
+                             << qint64(0);
+    QTest::newRow("video: nothing") << "clip.avi" << QByteArray("RIFF....AVI ") << "" << false << qint64(0);
+    QTest::newRow("no such file") << "" << QByteArray() << "" << false << qint64(0);
+    QTest::newRow("beyond the preview limit") << "huge.wmf" << smallWmf() << "文件太大, 不预览" << false
+                                              << qint64(vtl::TOpenImageDialog::kMaxPreviewFileBytes + 1);
 }
 
 void ImageDialogsTest::openPreview() {
@@ -293,9 +299,12 @@ void ImageDialogsTest::openPreview() {
     QFETCH(QByteArray, data);
     QFETCH(QString, text);
     QFETCH(bool, picture);
+    QFETCH(qint64, sparseSize);
     QTemporaryDir dir;
     const QString path = dir.filePath(name.isEmpty() ? QStringLiteral("missing.png") : name);
     if (!name.isEmpty()) writeFile(path, data);
+    if (sparseSize > 0) QVERIFY(QFile::resize(path, sparseSize));
+    writeFile(dir.filePath(QStringLiteral("scene.wmf")), smallWmf());
     vtl::TOpenImageDialog dlg;
     dlg.setDirectory(dir.path());
     dlg.open();

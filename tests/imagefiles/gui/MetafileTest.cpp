@@ -167,6 +167,8 @@ private slots:
     void wmfShapesLandOnKnownPixels_data();
     void wmfShapesLandOnKnownPixels();
     void emfRectangleAndBitmap();
+    void textDrawsInItsColours_data();
+    void textDrawsInItsColours();
     void codecReadsThroughImageIO();
     void hostileFilesFail_data();
     void hostileFilesFail();
@@ -228,6 +230,59 @@ void MetafileTest::emfRectangleAndBitmap() {
     QCOMPARE(dib.pixel(55, 40), qRgb(0, 0, 255));
     QCOMPARE(dib.pixel(85, 40), qRgb(0, 0, 0));
     QCOMPARE(dib.pixel(45, 25), qRgb(255, 255, 255));
+}
+
+void MetafileTest::textDrawsInItsColours_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("enhanced");
+    // Yellow background box (5,5)-(95,45), blue bold text "HH" at (10,10).
+    const Placeable pixels{0, 0, 100, 50, 96};
+    QByteArray font;
+    for (int w : {-20, 0, 0, 0, 700, 0, 0, 0, 0}) put16(font, w);
+    font += QByteArray("DejaVu Sans").leftJustified(32, '\0');
+    QByteArray fontRec;
+    put32(fontRec, static_cast<std::uint32_t>(3 + font.size() / 2));
+    put16(fontRec, 0x02FB);
+    fontRec += font;
+    QTest::newRow("wmf ExtTextOut") << wmfFile({fontRec, wmfRecord(0x012D, {0}),
+                                                wmfRecord(0x0201, {0xFFFF, 0x0000}),   // SETBKCOLOR yellow
+                                                wmfRecord(0x0209, {0x0000, 0x00FF}),   // SETTEXTCOLOR blue
+                                                wmfRecord(0x0A32, {10, 10, 2, 2, 5, 5, 95, 45, 0x4848})},
+                                               &pixels)
+                                     << false;
+    QByteArray face;
+    for (char c : QByteArray("DejaVu Sans")) put16(face, c);
+    face = face.leftJustified(64, '\0');
+    QByteArray text;
+    put16(text, 'H');
+    put16(text, 'H');
+    QTest::newRow("emf ExtTextOutW")
+        << emfFile({emfRecord(82, {1, static_cast<std::uint32_t>(-20), 0, 0, 0, 700, 0, 0}, face),
+                    emfRecord(37, {1}), emfRecord(25, {0x00FFFF}), emfRecord(24, {0xFF0000}),
+                    emfRecord(84, {0, 0, 99, 49, 1, 0, 0, 10, 10, 2, 76, 2, 5, 5, 95, 45, 0}, text)})
+        << true;
+}
+
+void MetafileTest::textDrawsInItsColours() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, enhanced);
+    const QImage img = enhanced ? vtl::renderEmf(view(file)) : vtl::renderWmf(view(file));
+    QCOMPARE(img.pixel(7, 7), qRgb(255, 255, 0));
+    QCOMPARE(img.pixel(90, 42), qRgb(255, 255, 0));
+    QCOMPARE(img.pixel(2, 2), qRgb(255, 255, 255));
+    QCOMPARE(img.pixel(97, 47), qRgb(255, 255, 255));
+    int ink = 0, outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qBlue(p) > 128 && qRed(p) < 64 && qGreen(p) < 64) {
+                ++ink;
+                // The text starts at its reference point and is about 20 pixels high.
+                if (x < 9 || y < 9 || y > 40) ++outside;
+            }
+        }
+    QVERIFY2(ink > 40, qPrintable(QString::number(ink)));
+    QCOMPARE(outside, 0);
 }
 
 void MetafileTest::codecReadsThroughImageIO() {
