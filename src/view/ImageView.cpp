@@ -120,9 +120,12 @@ void TImageView::setZoom(double z) {
 
 void TImageView::Fit() {
     if (image_.width() <= 0 || image_.height() <= 0) return;
-    // Margins are 0 for a borderless view once its bars are hidden.
+    // Margins are 0 for a borderless view once its bars are hidden. The
+    // layout must not bring them back before the zoom is known.
+    layingOut_ = true;
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layingOut_ = false;
     const QSize c = viewport()->size();
     const double z = std::min(c.height() / (image_.height() / 100.0), c.width() / (image_.width() / 100.0));
     setZoom(z);
