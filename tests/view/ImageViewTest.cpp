@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QScrollBar>
 #include <QtTest>
+#include <cstring>
 
 #include "ImageView.h"
 #include "SelectionRaster.h"
