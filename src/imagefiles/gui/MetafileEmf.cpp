@@ -327,6 +327,10 @@ void EmfPlayer::play(std::uint32_t type, const Reader& r) {
             pointL(r, 24));
         break;
     case 54: lineTo(pointL(r, 0)); break;  // LINETO
+    case 55: arcTo(rectL(r, 0), pointL(r, 16), pointL(r, 24)); break;  // ARCTO
+    case 41: angleArc(pointL(r, 0), r.u32(8), r.f32(12), r.f32(16)); break;  // ANGLEARC
+    case 57: dc_.arcClockwise = r.u32(0) == 2; break;  // SETARCDIRECTION
+    case 67: clipToPath(static_cast<int>(r.u32(0))); break;  // SELECTCLIPPATH
     case 59: beginPath(); break;           // BEGINPATH
     case 60: endPath(); break;             // ENDPATH
     case 61: closeFigure(); break;         // CLOSEFIGURE

@@ -17,6 +17,8 @@ namespace {
 // millions would make QPainter stroke or rasterise absurd shapes.
 constexpr double kMaxPenDevicePixels = 2.0 * kMaxMetafileSide;
 constexpr double kMaxFontDevicePixels = 2048;
+// The widest pen QPen accepts.
+constexpr double kMaxQtPenWidth = 32767;
 // SaveDC without RestoreDC in a loop must not grow memory without bound.
 constexpr std::size_t kMaxSavedStates = 1024;
 // GDI draws text in its system font when a metafile selects none.
@@ -207,7 +209,8 @@ void Player::resetClip() {
     applyClip();
 }
 
-QPen Player::currentPen() const {
+QPen Player::currentPen(bool& deviceSpace) const {
+    deviceSpace = false;
     const int style = dc_.pen.style & 0x0F;
     if (style == kPsNull) return QPen(Qt::NoPen);
     QPen pen(colorRef(dc_.pen.color));
@@ -215,7 +218,13 @@ QPen Player::currentPen() const {
     if (w > 0) {
         const QTransform t = fullTransform();
         const double scale = std::sqrt(std::fabs(t.determinant()));
-        if (scale > 0 && w * scale > kMaxPenDevicePixels) w = kMaxPenDevicePixels / scale;
+        if (scale > 0 && std::isfinite(scale) && w * scale > kMaxPenDevicePixels) w = kMaxPenDevicePixels / scale;
+        if (w > kMaxQtPenWidth) {
+            // Qt refuses such logical widths; the shape is stroked in device pixels.
+            deviceSpace = true;
+            const double d = w * scale;
+            w = std::isfinite(d) ? std::clamp(d, 1.0, kMaxPenDevicePixels) : 1.0;
+        }
         pen.setWidthF(w);
     } else {
         pen.setWidth(0);  // one device pixel whatever the mapping
@@ -278,8 +287,17 @@ void Player::fillAndStroke(const QPainterPath& shape, bool fill, bool stroke) {
         }
     }
     if (stroke) {
-        const QPen pen = currentPen();
-        if (pen.style() != Qt::NoPen) painter_.strokePath(p, pen);
+        bool deviceSpace = false;
+        const QPen pen = currentPen(deviceSpace);
+        if (pen.style() != Qt::NoPen && deviceSpace) {
+            const QPainterPath dev = fullTransform().map(p);
+            painter_.save();
+            painter_.resetTransform();
+            painter_.strokePath(dev, pen);
+            painter_.restore();
+        } else if (pen.style() != Qt::NoPen) {
+            painter_.strokePath(p, pen);
+        }
     }
 }
 
@@ -374,22 +392,32 @@ void Player::ellipse(const QRectF& r) {
     fillAndStroke(s, true, true);
 }
 
-void Player::arc(ArcKind kind, const QRectF& r, QPointF start, QPointF end) {
-    const QRectF n = r.normalized();
+bool Player::arcAngles(const QRectF& n, QPointF start, QPointF end, double& a0, double& sweep) const {
     const double hw = n.width() / 2, hh = n.height() / 2;
-    if (hw <= 0 || hh <= 0) return;
+    if (hw <= 0 || hh <= 0) return false;
     const QPointF c = n.center();
-    // Qt's arc angles are parametric on the ellipse, counter-clockwise on screen
-    // as GDI's default arc direction is.
+    // Qt's arc angles are parametric on the ellipse and count counter-clockwise
+    // on screen, as GDI's default arc direction does.
     auto angleOf = [&](QPointF p) {
         return std::atan2(-(p.y() - c.y()) / hh, (p.x() - c.x()) / hw) * 180.0 / M_PI;
     };
-    const double a0 = angleOf(start);
-    double sweep = angleOf(end) - a0;
-    while (sweep <= 0) sweep += 360;
+    a0 = angleOf(start);
+    sweep = angleOf(end) - a0;
+    if (dc_.arcClockwise) {
+        while (sweep >= 0) sweep -= 360;
+    } else {
+        while (sweep <= 0) sweep += 360;
+    }
+    return true;
+}
+
+void Player::arc(ArcKind kind, const QRectF& r, QPointF start, QPointF end) {
+    const QRectF n = r.normalized();
+    double a0, sweep;
+    if (!arcAngles(n, start, end, a0, sweep)) return;
     QPainterPath s;
     if (kind == ArcKind::Pie) {
-        s.moveTo(c);
+        s.moveTo(n.center());
         s.arcTo(n, a0, sweep);
         s.closeSubpath();
     } else {
@@ -398,6 +426,33 @@ void Player::arc(ArcKind kind, const QRectF& r, QPointF start, QPointF end) {
         if (kind == ArcKind::Chord) s.closeSubpath();
     }
     fillAndStroke(s, kind != ArcKind::Arc, true);
+}
+
+void Player::arcFromCurrent(const QRectF& n, double a0, double sweep) {
+    if (inPath_) {
+        if (path_.elementCount() == 0 || path_.currentPosition() != dc_.current) path_.moveTo(dc_.current);
+        path_.arcTo(n, a0, sweep);
+        dc_.current = path_.currentPosition();
+        return;
+    }
+    QPainterPath s(dc_.current);
+    s.arcTo(n, a0, sweep);  // joined to the current position by a line
+    dc_.current = s.currentPosition();
+    fillAndStroke(s, false, true);
+}
+
+void Player::arcTo(const QRectF& r, QPointF start, QPointF end) {
+    const QRectF n = r.normalized();
+    double a0, sweep;
+    if (arcAngles(n, start, end, a0, sweep)) arcFromCurrent(n, a0, sweep);
+}
+
+void Player::angleArc(QPointF centre, double radius, double startDegrees, double sweepDegrees) {
+    if (!(radius > 0) || !std::isfinite(startDegrees) || !std::isfinite(sweepDegrees)) return;
+    // Sweeps beyond a full turn draw the same circle again.
+    const double sweep = std::clamp(sweepDegrees, -360.0, 360.0);
+    arcFromCurrent(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                   std::fmod(startDegrees, 360.0), sweep);
 }
 
 void Player::setPixel(QPointF p, std::uint32_t color) {
@@ -559,6 +614,25 @@ void Player::fillPath(bool fill, bool stroke) {
     const QPainterPath p = path_;
     path_ = QPainterPath();
     fillAndStroke(p, fill, stroke);
+}
+
+void Player::clipToPath(int mode) {
+    inPath_ = false;
+    QPainterPath dev = fullTransform().map(path_);
+    dev.setFillRule(dc_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+    path_ = QPainterPath();
+    QPainterPath whole;
+    whole.addRect(QRectF(image_.rect()));
+    const QPainterPath current = dc_.clipped ? dc_.clip : whole;
+    switch (mode) {
+    case 1: dc_.clip = current.intersected(dev); break;
+    case 2: dc_.clip = current.united(dev); break;
+    case 4: dc_.clip = current.subtracted(dev); break;
+    case 5: dc_.clip = dev; break;
+    default: return;  // XOR of regions is not followed
+    }
+    dc_.clipped = true;
+    applyClip();
 }
 
 }  // namespace vtl::metafile

@@ -92,6 +92,7 @@ struct DcState {
     QSizeF viewportExt{1, 1};
     QTransform world;  // EMF world transform
     QPointF current;   // current position, logical
+    bool arcClockwise = false;
     bool clipped = false;
     QPainterPath clip;  // device coordinates
 };
@@ -151,6 +152,10 @@ protected:
     void ellipse(const QRectF& r);
     enum class ArcKind { Arc, Chord, Pie };
     void arc(ArcKind kind, const QRectF& r, QPointF start, QPointF end);
+    // Line from the current position to the arc's start, the arc, and the
+    // current position moved to its end.
+    void arcTo(const QRectF& r, QPointF start, QPointF end);
+    void angleArc(QPointF centre, double radius, double startDegrees, double sweepDegrees);
     void setPixel(QPointF p, std::uint32_t color);
     void textOut(QPointF ref, const QString& text, int options, const QRectF* rect, const std::vector<double>& dx);
     void fillRect(const QRectF& logical, const QBrush& brush);
@@ -164,12 +169,17 @@ protected:
     void abortPath();
     void closeFigure();
     void fillPath(bool fill, bool stroke);
+    // The open or last path combined with the clip: 1 and, 2 or, 4 minus, 5 replace.
+    void clipToPath(int mode);
 
     DcState dc_;
 
 private:
     void fillAndStroke(const QPainterPath& shape, bool fill, bool stroke);
-    QPen currentPen() const;
+    // Start angle and sweep of the arc from the radial through `start` to the one through `end`.
+    bool arcAngles(const QRectF& n, QPointF start, QPointF end, double& a0, double& sweep) const;
+    void arcFromCurrent(const QRectF& n, double a0, double sweep);
+    QPen currentPen(bool& deviceSpace) const;
     QBrush currentBrush() const;
     void applyClip();
 

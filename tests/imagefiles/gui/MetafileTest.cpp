@@ -230,6 +230,18 @@ void MetafileTest::emfRectangleAndBitmap() {
     QCOMPARE(dib.pixel(55, 40), qRgb(0, 0, 255));
     QCOMPARE(dib.pixel(85, 40), qRgb(0, 0, 0));
     QCOMPARE(dib.pixel(45, 25), qRgb(255, 255, 255));
+
+    // A pen wider than QPen takes in logical units, scaled down to 10 pixels.
+    const QImage wide = vtl::renderEmf(view(emfFile({emfRecord(17, {8}),                       // MM_ANISOTROPIC
+                                                     emfRecord(9, {1000000, 500000}),          // window extent
+                                                     emfRecord(11, {100, 50}),                 // viewport extent
+                                                     emfRecord(38, {1, 0, 100000, 0, 0}),      // black pen
+                                                     emfRecord(37, {1}), emfRecord(27, {0, 250000}),
+                                                     emfRecord(54, {1000000, 250000})})));     // line
+    QCOMPARE(wide.pixel(50, 21), qRgb(0, 0, 0));
+    QCOMPARE(wide.pixel(50, 28), qRgb(0, 0, 0));
+    QCOMPARE(wide.pixel(50, 33), qRgb(255, 255, 255));
+    QCOMPARE(wide.pixel(50, 17), qRgb(255, 255, 255));
 }
 
 void MetafileTest::textDrawsInItsColours_data() {
