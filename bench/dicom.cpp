@@ -17,7 +17,9 @@ namespace {
 constexpr std::uint16_t kSide = 4096;
 
 std::vector<std::uint8_t> makeFile() {
-    std::vector<std::uint8_t> b(128, 0);
+    std::vector<std::uint8_t> b;
+    b.reserve(256 + std::size_t(kSide) * kSide * 2);
+    b.resize(128, 0);
     auto put16 = [&](std::uint16_t v) {
         b.push_back(std::uint8_t(v));
         b.push_back(std::uint8_t(v >> 8));
@@ -29,7 +31,7 @@ std::vector<std::uint8_t> makeFile() {
     auto element16 = [&](std::uint16_t g, std::uint16_t e, std::uint16_t v) {
         put16(g), put16(e), put32(2), put16(v);
     };
-    b.insert(b.end(), {'D', 'I', 'C', 'M'});
+    for (char c : {'D', 'I', 'C', 'M'}) b.push_back(std::uint8_t(c));
     element16(0x0028, 0x0010, kSide);
     element16(0x0028, 0x0011, kSide);
     element16(0x0028, 0x0100, 16);

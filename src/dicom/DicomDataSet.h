@@ -14,8 +14,14 @@ using DicomBytes = std::span<const std::uint8_t>;
 // (about 1.5 GiB at this size); no single frame we know comes near it.
 constexpr std::uint64_t kMaxDicomPixels = std::uint64_t{1} << 28;
 
+// Longest tag listing: real headers list in well under a megabyte; the cap
+// keeps the text box usable and a file of millions of tiny elements from
+// filling memory.
+constexpr std::size_t kMaxDicomListingBytes = std::size_t{16} << 20;
+
 struct DicomLimits {
     std::uint64_t maxPixels = kMaxDicomPixels;
+    std::size_t maxListingBytes = kMaxDicomListingBytes;
 };
 
 // What the reader keeps of a DICOM file. Columns, rows and bytes per pixel

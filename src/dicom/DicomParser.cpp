@@ -134,11 +134,20 @@ bool skipUndefined(Cursor& c, bool explicitVR, int depth, bool inItem) {
     }
 }
 
+// Writes the listing; element lines stop once it reaches its cap, while the
+// notes about the end of the file and the pixel data are always written.
 class Lister {
 public:
-    explicit Lister(std::string& out) : out_(out) {}
+    Lister(std::string& out, std::size_t cap) : out_(out), cap_(cap) {}
 
+    // Called before each element: past the cap, one note and no more element lines.
+    void checkRoom() {
+        if (cut_ || out_.size() < cap_) return;
+        cut_ = true;
+        note("Listing cut here: the file's further elements are not listed.");
+    }
     void head(std::size_t pos, const Header& h, const char* label) {
+        if (cut_) return;
         char buf[64];
         std::snprintf(buf, sizeof buf, "%04" PRIX64 ": (%04X,%04X) ", static_cast<std::uint64_t>(pos), h.group,
                       h.element);
@@ -146,15 +155,21 @@ public:
         out_ += label;
     }
     void length(std::uint32_t len) {
+        if (cut_) return;
         out_ += ": ";
         out_ += std::to_string(len);
         out_ += ' ';
     }
-    void number(std::int64_t v) { out_ += std::to_string(v); }
+    void number(std::int64_t v) {
+        if (!cut_) out_ += std::to_string(v);
+    }
     void chars(DicomBytes v) {
+        if (cut_) return;
+        // A single huge value stops at the cap too.
+        const std::size_t n = std::min(v.size(), cap_ > out_.size() ? cap_ - out_.size() : std::size_t{0});
         const std::size_t at = out_.size();
-        out_.resize(at + v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) {
+        out_.resize(at + n);
+        for (std::size_t i = 0; i < n; ++i) {
             const std::uint8_t b = v[i];
             const bool plain = b == ' ' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
             out_[at + i] = plain ? static_cast<char>(b) : '.';
@@ -177,12 +192,19 @@ public:
         chars(v);
     }
     void line(std::string_view s = {}) {
+        if (cut_) return;
+        out_ += s;
+        out_ += '\n';
+    }
+    void note(std::string_view s) {
         out_ += s;
         out_ += '\n';
     }
 
 private:
     std::string& out_;
+    std::size_t cap_;
+    bool cut_ = false;
 };
 
 constexpr std::string_view kEndOfFile = "Unexpected end of file.";
@@ -210,14 +232,15 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
     }
 
     Cursor c(file, start);
-    Lister out(ds.listing);
+    Lister out(ds.listing, limits.maxListingBytes);
     bool chars = false;        // value display mode: characters once a (T) tag was met
     bool explicitVR = false;   // set by an explicit-VR transfer syntax in group 0002
     for (;;) {
+        out.checkRoom();
         const std::size_t pos = c.pos();
-        if (c.left() == 0) return out.line(kEndOfFile);
+        if (c.left() == 0) return out.note(kEndOfFile);
         Header h;
-        if (!c.u16(h.group) || !c.u16(h.element)) return out.line(kEndOfFile);
+        if (!c.u16(h.group) || !c.u16(h.element)) return out.note(kEndOfFile);
         bool ok = true;
         bool version = false;
         if (h.group == 0x0002) {
@@ -242,7 +265,7 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
         } else {
             ok = readLength(c, explicitVR, h);
         }
-        if (!ok) return out.line(kEndOfFile);
+        if (!ok) return out.note(kEndOfFile);
 
         const DicomTagInfo info = lookupDicomTag(h.group, h.element);
         if (info.mark == DicomMark::Text) chars = true;
@@ -254,7 +277,7 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
                 out.head(pos, h, info.label);
                 out.length(h.length);
                 out.line();
-                return out.line(kEndOfFile);
+                return out.note(kEndOfFile);
             }
             switch (h.element) {
             case 0x0010: ds.rows = v; break;
@@ -266,7 +289,7 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
                     ds.bytesPerPixel = 2;
                 } else {
                     // A depth we cannot convert: the listing ends with the value.
-                    return out.line(std::to_string(v));
+                    return out.note(std::to_string(v));
                 }
                 break;
             case 0x0101:
@@ -303,13 +326,13 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
             out.line();
             const bool nestedExplicit = explicitVR && h.vrText() != "UN";
             const bool item = h.group == 0xFFFE && h.element == 0xE000;
-            if (!skipUndefined(c, nestedExplicit, 1, item)) return out.line(kEndOfFile);
+            if (!skipUndefined(c, nestedExplicit, 1, item)) return out.note(kEndOfFile);
             continue;
         }
         DicomBytes value;
         if (!c.bytes(h.length, value)) {
             out.line();
-            return out.line(kEndOfFile);
+            return out.note(kEndOfFile);
         }
         out.value(value, chars);
         out.line();
@@ -329,11 +352,12 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
     DicomBytes samples;
     c.bytes(have, samples);
     // Samples missing at the end of a short file stay 0.
-    ds.pixels.assign(want, 0);
-    std::copy(samples.begin(), samples.end(), ds.pixels.begin());
+    ds.pixels.reserve(want);
+    ds.pixels.assign(samples.begin(), samples.end());
+    ds.pixels.resize(want, 0);
     ds.sampleBytes = ds.bytesPerPixel;
     if (have < want)
-        out.line("Pixel data ends early: " + std::to_string(have) + " of " + std::to_string(want) +
+        out.note("Pixel data ends early: " + std::to_string(have) + " of " + std::to_string(want) +
                  " bytes; the rest is shown black.");
 }
 

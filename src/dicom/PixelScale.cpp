@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 
@@ -18,7 +20,13 @@ void Scale16To8(TDicomDataSet& ds) {
     const std::size_t n = ds.pixels.size() / 2;
     if (n == 0) return;
     const std::uint8_t* p = ds.pixels.data();
-    auto sample = [p](std::size_t i) { return static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8); };
+    // Samples are little-endian; on a little-endian host this is a plain load.
+    auto sample = [p](std::size_t i) {
+        std::uint16_t v;
+        std::memcpy(&v, p + 2 * i, 2);
+        if constexpr (std::endian::native == std::endian::big) v = static_cast<std::uint16_t>(v << 8 | v >> 8);
+        return v;
+    };
 
     std::uint16_t lo = sample(0), hi = sample(0);
     for (std::size_t i = 1; i < n; ++i) {

@@ -425,3 +425,29 @@ TEST(DicomParser, RefusesPicturesBeyondTheLimitBeforeReservingMemory) {
     // The default limit refuses the largest size the elements can state.
     EXPECT_THROW(ParseDICOM(DicomStream().str("DICM").picture(65535, 65535, 16, {}).b, ds), ImageError);
 }
+
+TEST(DicomParser, ListingStopsAtItsCapButThePictureIsStillRead) {
+    DicomLimits limits;
+    limits.maxListingBytes = 100;
+    const std::string cutNote = "Listing cut here: the file's further elements are not listed.\n";
+    struct Case {
+        const char* name;
+        DicomStream stream;
+    };
+    DicomStream many;
+    many.str("DICM");
+    for (int i = 0; i < 50; ++i) many.el(0x0008, 0x0020, "20240101");
+    DicomStream huge;
+    huge.str("DICM").el(0x0008, 0x0020, std::string(5000, 'a')).el(0x0008, 0x0020, "x");
+    const Case cases[] = {{"many elements", many}, {"one huge value", huge}};
+    for (const Case& c : cases) {
+        DicomStream s = c.stream;
+        s.picture(1, 2, 8, {3, 4});
+        TDicomDataSet ds;
+        ParseDICOM(s.b, ds, limits);
+        EXPECT_EQ(ds.pixels, (std::vector<std::uint8_t>{3, 4})) << c.name;
+        EXPECT_LE(ds.listing.size(), limits.maxListingBytes + 60 + cutNote.size()) << c.name;
+        EXPECT_TRUE(ds.listing.ends_with(cutNote)) << c.name << "\n" << ds.listing;
+        EXPECT_EQ(ds.listing.find("rows"), std::string::npos) << c.name;
+    }
+}
