@@ -2,10 +2,12 @@
 #include "DicomStream.h"
 #include "GreyPicture.h"
 #include "ImageError.h"
+#include "ImageIO.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,4 +156,28 @@ TEST(DicomFiles, UnreadableInputsAreRefusedWithTheirName) {
             EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(DicomScratchFiles, TheDocumentLoadsExactlyTheLevelsTheCommandLineToolShows) {
+    const fs::path dir = freshDir("roundtrip");
+    // 17 x 16: odd rows exercise the bitmap's row padding; samples span all 256 levels.
+    DicomStream s;
+    s.str("DICM").picture(16, 17, 16, {});
+    for (std::uint32_t i = 0; i < 16 * 17; ++i) s.u16(std::uint16_t(i * 241));
+    const fs::path input = dir / "ramp.dicom";
+    spit(input, s.b);
+    TDicomDataSet ds;
+    convertDicomFile(input.string(), ds, false);
+    ASSERT_TRUE(writeDicomScratchFiles(ds, dir.string()));
+
+    TImageBuffer loaded;
+    ASSERT_TRUE(TImageIO().LoadFromFile((dir / "temp.bmp").string(), loaded));
+    const TImageBuffer expected = greyPicture(ds);
+    ASSERT_EQ(loaded.format(), PixelFormat::Rgb24);
+    ASSERT_EQ(loaded.width(), 17);
+    ASSERT_EQ(loaded.height(), 16);
+    for (int y = 0; y < 16; ++y)
+        ASSERT_EQ(std::memcmp(loaded.scanline(y), expected.scanline(y), 17 * 3), 0) << "row " << y;
+    EXPECT_EQ(expected.scanline(15)[3 * 16], 255);
+    EXPECT_EQ(expected.scanline(0)[0], 0);
 }
