@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +112,9 @@ TIOPrevForm::TIOPrevForm(const SaveParams& params, const TImageBuffer* picture, 
     static const char* const names[] = {"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "TGA", "JPEG2000"};
     for (int i = PageJpeg; i <= PageJpeg2000; ++i)
         tabs_->addTab(makePage(static_cast<Page>(i)), QString::fromLatin1(names[i]));
+
+    // Wide enough for all eight tabs at once.
+    tabs_->setMinimumWidth(tabs_->tabBar()->sizeHint().width() + 8);
 
     auto* group = new QGroupBox(QStringLiteral(" 预览 "), this);
     auto* gl = new QVBoxLayout(group);

@@ -22,11 +22,17 @@ TOpenImageDialog::TOpenImageDialog(QWidget* parent) : QFileDialog(parent) {
     // A name that does not exist is allowed: the document then opens blank.
     setFileMode(QFileDialog::AnyFile);
     setNameFilters(qtNameFilters(QString::fromUtf8(kOpenImageFilter)));
+    setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围:"));
+    setLabelText(QFileDialog::FileName, QStringLiteral("文件名:"));
+    setLabelText(QFileDialog::FileType, QStringLiteral("文件类型:"));
+    setLabelText(QFileDialog::Accept, QStringLiteral("打开"));
+    setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
     setSidebarUrls({});
     if (QWidget* sidebar = findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();
 
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("previewBox"));
+    box->setMinimumWidth(220);
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     pane_ = new TPreviewPane(box);

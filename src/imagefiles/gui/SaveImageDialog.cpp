@@ -23,6 +23,11 @@ TSaveImageDialog::TSaveImageDialog(QWidget* parent) : QFileDialog(parent) {
     setFileMode(QFileDialog::AnyFile);
     types_ = parseFileFilter(QString::fromUtf8(kSaveImageFilter));
     setNameFilters(qtNameFilters(QString::fromUtf8(kSaveImageFilter)));
+    setLabelText(QFileDialog::LookIn, QStringLiteral("保存在:"));
+    setLabelText(QFileDialog::FileName, QStringLiteral("文件名:"));
+    setLabelText(QFileDialog::FileType, QStringLiteral("保存类型:"));
+    setLabelText(QFileDialog::Accept, QStringLiteral("保存"));
+    setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
 
     ask_ = [this](const QString& path) {
         return QMessageBox::question(this, windowTitle(),
