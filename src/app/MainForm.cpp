@@ -29,11 +29,13 @@
 #include "AppGlobals.h"
 #include "Artwork.h"
 #include "ChildWin.h"
+#include "DicomReadForm.h"
 #include "FileMenuStrip.h"
 #include "HelpWindow.h"
 #include "ImageError.h"
 #include "ImageView.h"
 #include "LzwSlots.h"
+#include "Metafile.h"
 #include "ToolIcons.h"
 
 namespace {
@@ -65,10 +67,17 @@ TMainForm::~TMainForm() {
     // FormDestroy: the enabling rule stops following the active form.
     disconnect(mdiArea_, nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
+    delete dicomReader_;
     if (MainForm == this) MainForm = nullptr;
 }
 
 void TMainForm::FormCreate() {
+    // Metafiles render with QPainter, so their readers join the table once the application exists.
+    static const bool metafiles = [] {
+        vtl::registerMetafileCodecs();
+        return true;
+    }();
+    (void)metafiles;
     // The folder of the program file, with a trailing delimiter.
     app::ProgramDir() = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });

@@ -19,6 +19,11 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class THelpWindow;
+class Tfrmdicomread;
+namespace vtl {
+class TOpenImageDialog;
+class TSaveImageDialog;
+}  // namespace vtl
 class TMDIChild;
 
 // The main window: a multiple-document frame with the command table.
@@ -143,6 +148,9 @@ public:
     QStatusBar* StatusBar = nullptr;
     QFrame* Panel1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    // The file dialogs, made on first use.
+    vtl::TOpenImageDialog* OpenImageDialog1 = nullptr;
+    vtl::TSaveImageDialog* SaveImageDialog1 = nullptr;
 
     // The six mouse-tool buttons, in the order the tool rule tests them.
     QList<QToolButton*> toolButtons() const;
@@ -150,6 +158,8 @@ public:
     QList<QObject*> documentControls() const;
 
     THelpWindow* helpWindow();
+    // The hidden DICOM reader window, made at start-up (or on first use).
+    Tfrmdicomread* dicomReader();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -183,5 +193,6 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QList<QObject*> docControls_;
     QPointer<THelpWindow> help_;
+    Tfrmdicomread* dicomReader_ = nullptr;
     bool updating_ = false;
 };

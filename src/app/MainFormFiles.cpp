@@ -1,27 +1,56 @@
 // The File commands' dialogs and the DICOM path of opening and saving.
-#include <QFileDialog>
+#include <QFile>
+#include <QPlainTextEdit>
 
 #include "AppGlobals.h"
 #include "ChildWin.h"
+#include "DicomReadForm.h"
 #include "ImageError.h"
+#include "ImageView.h"
 #include "MainForm.h"
+#include "OpenImageDialog.h"
+#include "SaveImageDialog.h"
 
 QString TMainForm::runOpenDialog() {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("打开"), QString(),
-                                        QStringLiteral("All graphics (*.jpg *.jpeg *.gif *.tif *.tiff *.pcx *.png *.bmp "
-                                                       "*.wmf *.emf *.ico *.cur *.avi *.dicom)"),
-                                        nullptr, QFileDialog::DontUseNativeDialog);
+    if (!OpenImageDialog1) OpenImageDialog1 = new vtl::TOpenImageDialog(this);
+    return OpenImageDialog1->Execute() ? OpenImageDialog1->FileName() : QString();
 }
 
 QString TMainForm::runSaveDialog(TMDIChild* doc) {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), doc->name(),
-                                        QStringLiteral("Windows Bitmap (BMP) (*.bmp)"), nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+    if (!SaveImageDialog1) SaveImageDialog1 = new vtl::TSaveImageDialog(this);
+    SaveImageDialog1->setFileName(doc->name());
+    // The advanced button edits this document's own save parameters.
+    SaveImageDialog1->AttachImageIO(&doc->ImageView1->io(), &doc->ImageView1->image());
+    const bool ok = SaveImageDialog1->Execute();
+    SaveImageDialog1->AttachImageIO(nullptr, nullptr);
+    return ok ? SaveImageDialog1->FileName() : QString();
+}
+
+Tfrmdicomread* TMainForm::dicomReader() {
+    if (!dicomReader_) dicomReader_ = new Tfrmdicomread(nullptr);  // hidden, lives as long as the program
+    return dicomReader_;
 }
 
 void TMainForm::openDicomInto(TMDIChild* doc, const QString& fileName) {
-    (void)doc;
-    throw vtl::ImageError("no DICOM reader for " + fileName.toStdString());
+    TImageView* view = doc->ImageView1;
+    Tfrmdicomread* reader = dicomReader();
+    // The information panel stays visible for DICOM documents, also when the file fails.
+    doc->Panel1->show();
+    const bool picture = reader->LoadDICOM(fileName, app::ProgramDir());
+    const QString scratch = reader->scratchDir();
+    if (picture) {
+        view->io().LoadFromFile(QFile::encodeName(scratch + QStringLiteral("temp.bmp")).toStdString(), view->image());
+    } else {
+        view->image().clear();  // a listing without a picture
+    }
+    view->imageReplaced();
+    QFile text(scratch + QStringLiteral("text.txt"));
+    if (text.open(QIODevice::ReadOnly)) {
+        // The listing is the file's own bytes; Latin-1 shows every byte as one character.
+        doc->Memo1->setPlainText(QString::fromLatin1(text.readAll()));
+    } else {
+        doc->Memo1->clear();
+    }
 }
 
-void TMainForm::refuseDicomSave() { app::showMessage(this, QStringLiteral("本版不支持DICOM的保存.请用其他格式保存.")); }
+void TMainForm::refuseDicomSave() { dicomsave(this); }

@@ -35,6 +35,9 @@ int RunVistranel(int splashMillis) {
     // Without a window manager (a bare virtual display) nothing maximizes: fill the screen ourselves.
     if (!MainForm->isMaximized()) MainForm->setGeometry(MainForm->screen()->availableGeometry());
 
+    // The long-lived dialogs, hidden until their commands show them.
+    MainForm->dicomReader();
+
     // 6. The splash goes.
     delete splash;
 

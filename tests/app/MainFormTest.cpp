@@ -13,6 +13,9 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtEndian>
 #include <QtTest>
 
 #include "AppGlobals.h"
@@ -236,10 +239,63 @@ private slots:
     void dicomSaveIsRefusedAndModifiedKept() {
         TMDIChild* d = form->OpenDocument(QStringLiteral("scan.DICOM"), true);
         d->Modified = true;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
         form->FileSaveItemClick();
-        QCOMPARE(errors, QStringList{QStringLiteral("本版不支持DICOM的保存.请用其他格式保存.")});
+        QCOMPARE(shown, QStringLiteral("本版不支持DICOM的保存.请用其他格式保存."));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("scan.DICOM")));
         QVERIFY(d->Modified);
         QCOMPARE(form->ProgressBar1->value(), 0);
+    }
+
+    void dicomFilesOpenAsGreyPicturesWithTheirListing() {
+        // Preamble, "DICM", then implicit little-endian elements: rows 2, columns 3, 8 bits, pixels.
+        QByteArray f(128, '\0');
+        f += "DICM";
+        auto element = [&](quint16 group, quint16 elem, const QByteArray& value) {
+            QByteArray e(8, '\0');
+            qToLittleEndian(group, e.data());
+            qToLittleEndian(elem, e.data() + 2);
+            qToLittleEndian(quint32(value.size()), e.data() + 4);
+            f += e + value;
+        };
+        auto u16 = [](quint16 v) {
+            QByteArray b(2, '\0');
+            qToLittleEndian(v, b.data());
+            return b;
+        };
+        element(0x0028, 0x0010, u16(2));
+        element(0x0028, 0x0011, u16(3));
+        element(0x0028, 0x0100, u16(8));
+        element(0x7FE0, 0x0010, QByteArray("\x00\x40\x80\xC0\xE0\xFF", 6));
+        const QString path = dir.filePath(QStringLiteral("Scan.DICOM"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(f);
+        out.close();
+
+        TMDIChild* d = form->OpenDocument(path, false);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        const vtl::TImageBuffer& img = d->ImageView1->image();
+        QCOMPARE(img.width(), 3);
+        QCOMPARE(img.height(), 2);
+        QVERIFY(!d->Panel1->isHidden());
+        QVERIFY(d->Memo1->toPlainText().contains(QStringLiteral("(7FE0,0010)")));
+        QVERIFY(!d->Modified);
+        // Same grey in all three channels.
+        const std::uint8_t* row = img.scanline(0);
+        QCOMPARE(row[3], row[4]);
+        QCOMPARE(row[4], row[5]);
+        // A .dcm name goes through the ordinary readers instead.
+        QVERIFY(QFile::copy(path, dir.filePath(QStringLiteral("scan.dcm"))));
+        TMDIChild* other = form->OpenDocument(dir.filePath(QStringLiteral("scan.dcm")), false);
+        QVERIFY(other->ImageView1->image().empty());
+        QVERIFY(other->Panel1->isHidden());
     }
 
     void saveAsRenamesTheDocumentAndItsListEntry() {
