@@ -65,14 +65,13 @@ private:
         if (o.kind == ObjectKind::Brush) dc_.brush = o.brush;
         if (o.kind == ObjectKind::Font) dc_.font = o.font;
     }
-    void bitmap(const Reader& r, std::size_t srcOff, std::size_t destOff, std::size_t dibOff, bool stretch,
-                bool bottomUpSource, bool paletteIndices);
+    // DIBStretchBlt and DIBBitBlt: the source counts rows from the top.
+    void bitmap(const Reader& r, std::size_t srcOff, std::size_t destOff, std::size_t dibOff, bool stretch);
 
     std::vector<GdiObject> objects_;
 };
 
-void WmfPlayer::bitmap(const Reader& r, std::size_t srcOff, std::size_t destOff, std::size_t dibOff, bool stretch,
-                       bool bottomUpSource, bool paletteIndices) {
+void WmfPlayer::bitmap(const Reader& r, std::size_t srcOff, std::size_t destOff, std::size_t dibOff, bool stretch) {
     const std::uint32_t rop = r.u32(0);
     // Source: [height, width,] y, x; destination: height, width, y, x.
     double sh = 0, sw = 0, sy, sx;
@@ -91,9 +90,8 @@ void WmfPlayer::bitmap(const Reader& r, std::size_t srcOff, std::size_t destOff,
         sh = dh;
         sw = dw;
     }
-    const QImage img = decodePackedDib(r.sub(dibOff, r.size() - dibOff), paletteIndices, kFormat);
+    const QImage img = decodePackedDib(r.sub(dibOff, r.size() - dibOff), false, kFormat);
     if (img.isNull()) return;
-    if (bottomUpSource) sy = img.height() - sy - sh;
     drawBitmap(img, QRectF(dest.x(), dest.y(), dw, dh), QRectF(sx, sy, sw, sh), rop);
 }
 
@@ -278,7 +276,7 @@ void WmfPlayer::play(std::uint16_t function, const Reader& r) {
             const QPointF d = yx(r, 18);
             patternBlt(QRectF(d.x(), d.y(), r.i16(16), r.i16(14)), r.u32(0));
         } else {
-            bitmap(r, 4, 12, 20, true, false, false);
+            bitmap(r, 4, 12, 20, true);
         }
         break;
     case 0x0940:  // DIBBITBLT
@@ -286,7 +284,7 @@ void WmfPlayer::play(std::uint16_t function, const Reader& r) {
             const QPointF d = yx(r, 14);
             patternBlt(QRectF(d.x(), d.y(), r.i16(12), r.i16(10)), r.u32(0));
         } else {
-            bitmap(r, 4, 8, 16, false, false, false);
+            bitmap(r, 4, 8, 16, false);
         }
         break;
     case 0x061D: {  // PATBLT

@@ -66,6 +66,7 @@ private slots:
     void typeChangeRewritesTheExtension();
     void okAddsTheTypesExtension_data();
     void okAddsTheTypesExtension();
+    void initialNameSelectsItsType();
     void overwriteIsAsked();
     void parametersKeptOnOkRestoredOnCancel();
     void parameterPageFollowsTheTypedName_data();
@@ -154,6 +155,24 @@ void ImageDialogsTest::okAddsTheTypesExtension() {
     dlg.accept();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.FileName(), QDir(dir.path()).filePath(expected));
+}
+
+void ImageDialogsTest::initialNameSelectsItsType() {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int type;
+    } cases[] = {{"scan.PCX", kPcx}, {"cells.png", kPng}, {"New3.jpg", kJpeg}, {"old.bmp", kWindowsBmp}};
+    for (const auto& c : cases) {
+        vtl::TSaveImageDialog dlg;
+        dlg.typeCombo()->setCurrentIndex(kDicom);
+        dlg.setFileName(dir.filePath(QString::fromLatin1(c.name)));
+        dlg.open();
+        QCOMPARE(dlg.typeCombo()->currentIndex(), c.type);
+        QCOMPARE(dlg.nameEdit()->text(), QString::fromLatin1(c.name));
+        dlg.accept();
+        QCOMPARE(dlg.FileName(), dir.filePath(QString::fromLatin1(c.name)));
+    }
 }
 
 void ImageDialogsTest::overwriteIsAsked() {

@@ -167,6 +167,8 @@ private slots:
     void wmfShapesLandOnKnownPixels_data();
     void wmfShapesLandOnKnownPixels();
     void emfRectangleAndBitmap();
+    void pieFollowsTheArcDirection_data();
+    void pieFollowsTheArcDirection();
     void textDrawsInItsColours_data();
     void textDrawsInItsColours();
     void codecReadsThroughImageIO();
@@ -242,6 +244,34 @@ void MetafileTest::emfRectangleAndBitmap() {
     QCOMPARE(wide.pixel(50, 28), qRgb(0, 0, 0));
     QCOMPARE(wide.pixel(50, 33), qRgb(255, 255, 255));
     QCOMPARE(wide.pixel(50, 17), qRgb(255, 255, 255));
+}
+
+void MetafileTest::pieFollowsTheArcDirection_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("clockwise");
+    // Pie in the circle centred (35,25), radius 25, from 3 o'clock to 12 o'clock.
+    const std::vector<QByteArray> pie = {emfRecord(39, {1, 0, 0x0000FF, 0}), emfRecord(37, {1}),
+                                         emfRecord(37, {0x80000008}), emfRecord(47, {10, 0, 60, 50, 60, 25, 35, 0})};
+    QTest::newRow("counter-clockwise (default)") << emfFile(pie) << false;
+    std::vector<QByteArray> cw = pie;
+    cw.insert(cw.begin(), emfRecord(57, {2}));  // SETARCDIRECTION clockwise
+    QTest::newRow("clockwise") << emfFile(cw) << true;
+    const Placeable pixels{0, 0, 100, 50, 96};
+    QTest::newRow("wmf") << wmfFile({wmfBrush(0x0000FF), wmfRecord(0x012D, {0}), wmfNullPen(), wmfRecord(0x012D, {1}),
+                                     wmfRecord(0x081A, {0, 35, 25, 60, 50, 60, 0, 10})},
+                                    &pixels)
+                         << false;
+}
+
+void MetafileTest::pieFollowsTheArcDirection() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, clockwise);
+    const QImage img = file.startsWith(char(1)) ? vtl::renderEmf(view(file)) : vtl::renderWmf(view(file));
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    QCOMPARE(img.pixel(45, 15), clockwise ? white : red);  // upper right quarter
+    QCOMPARE(img.pixel(25, 15), clockwise ? red : white);  // upper left
+    QCOMPARE(img.pixel(45, 35), clockwise ? red : white);  // lower right
+    QCOMPARE(img.pixel(70, 25), white);                    // outside the circle
 }
 
 void MetafileTest::textDrawsInItsColours_data() {
