@@ -43,20 +43,28 @@ private:
         return QRectF(QPointF(r.i16(off + 6), r.i16(off + 4)), QPointF(r.i16(off + 2), r.i16(off)));
     }
     static QPolygonF points(const Reader& r, std::size_t off, std::size_t count) {
+        r.sub(off, count * 4);  // one check for the whole array
         QPolygonF p;
         p.reserve(static_cast<qsizetype>(count));
-        r.sub(off, count * 4);  // one check for the whole array
         for (std::size_t i = 0; i < count; ++i) p.append(QPointF(r.i16(off + 4 * i), r.i16(off + 4 * i + 2)));
         return p;
     }
+    // A new object takes the lowest free slot, as GDI's object table does.
     void addObject(GdiObject o) {
-        for (GdiObject& slot : objects_)
-            if (slot.kind == ObjectKind::Free) {
-                slot = std::move(o);
-                return;
-            }
-        // Writers that under-count their objects still get their objects.
-        if (objects_.size() < 65535) objects_.push_back(std::move(o));
+        // Every slot below lowestFree_ is taken, so a full table costs no scan.
+        while (lowestFree_ < objects_.size() && objects_[lowestFree_].kind != ObjectKind::Free) ++lowestFree_;
+        if (lowestFree_ < objects_.size()) {
+            objects_[lowestFree_++] = std::move(o);
+        } else if (objects_.size() < 65535) {
+            // Writers that under-count their objects still get their objects.
+            objects_.push_back(std::move(o));
+            lowestFree_ = objects_.size();
+        }
+    }
+    void deleteObject(std::size_t index) {
+        if (index >= objects_.size()) return;
+        objects_[index] = GdiObject();
+        lowestFree_ = std::min(lowestFree_, index);
     }
     void select(std::size_t index) {
         if (index >= objects_.size()) return;
@@ -69,6 +77,7 @@ private:
     void bitmap(const Reader& r, std::size_t srcOff, std::size_t destOff, std::size_t dibOff, bool stretch);
 
     std::vector<GdiObject> objects_;
+    std::size_t lowestFree_ = 0;
 };
 
 void WmfPlayer::bitmap(const Reader& r, std::size_t srcOff, std::size_t destOff, std::size_t dibOff, bool stretch) {
@@ -254,11 +263,7 @@ void WmfPlayer::play(std::uint16_t function, const Reader& r) {
         break;
     }
     case 0x012D: select(r.u16(0)); break;  // SELECTOBJECT
-    case 0x01F0: {                         // DELETEOBJECT
-        const std::size_t i = r.u16(0);
-        if (i < objects_.size()) objects_[i] = GdiObject();
-        break;
-    }
+    case 0x01F0: deleteObject(r.u16(0)); break;  // DELETEOBJECT
     case 0x0F43: {  // STRETCHDIB
         const bool palIdx = r.u16(4) == 1;
         // The record stores the source as height, width, y, x from offset 6.
