@@ -1,5 +1,6 @@
 #include "CliContext.h"
 #include "DicomStream.h"
+#include "GreyPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +58,16 @@ TEST(DicomCli, FilesWithoutAPictureOpenEmptyAndHugeOnesAreRefused) {
     EXPECT_EQ(huge.status, vtl::cli::kInput);
     EXPECT_NE(huge.err.find("too large"), std::string::npos) << huge.err;
     EXPECT_EQ(huge.out, "");
+}
+
+TEST(DicomCli, ListingOfAnInputThatIsNoDicomFileIsAUsageError) {
+    vtl::TDicomDataSet ds;
+    ds.columns = 2;
+    ds.rows = 1;
+    ds.sampleBytes = 1;
+    ds.pixels = {0, 255};
+    const CliRun r = cli({writeInput("grey.bmp", vtl::greyBmpFile(ds)), "--info", "--dicom-listing"});
+    EXPECT_EQ(r.status, vtl::cli::kUsage);
+    EXPECT_EQ(r.out, "2x1x24bit\n");
+    EXPECT_NE(r.err.find("--dicom-listing"), std::string::npos) << r.err;
 }
