@@ -44,9 +44,11 @@ void Scale16To8(TDicomDataSet& ds) {
         for (std::uint32_t s = lo; s <= hi; ++s)
             level[s] = static_cast<std::uint8_t>(static_cast<double>((s - lo) * 255u) / span);
     }
-    std::vector<std::uint8_t> out(n);
+    // In place: level i lands on byte i, never ahead of sample i's bytes 2i, 2i + 1.
+    std::uint8_t* out = ds.pixels.data();
     for (std::size_t i = 0; i < n; ++i) out[i] = level[sample(i)];
-    ds.pixels = std::move(out);
+    ds.pixels.resize(n);
+    ds.pixels.shrink_to_fit();
     ds.sampleBytes = 1;
     ds.listing += "\nScaled 16-bit data to 8-bit data.\n\n";
 }
