@@ -238,6 +238,16 @@ void ImageDialogsTest::parametersKeptOnOkRestoredOnCancel() {
             dlg.accept();
             QCOMPARE(dlg.FileName(), QDir(dir.path()).filePath(QStringLiteral("cells.jpg")));
             QCOMPARE(io.params.jpegQuality, 30);
+            // The main window keeps its dialog: a later Cancel goes back to what
+            // that run started with, not to the first run's parameters.
+            dlg.open();
+            QVERIFY(dlg.FileName().isEmpty());
+            form = dlg.openParameters();
+            form->findChild<QSpinBox*>(QStringLiteral("jpegQuality"))->setValue(55);
+            form->accept();
+            QCOMPARE(io.params.jpegQuality, 55);
+            dlg.reject();
+            QCOMPARE(io.params.jpegQuality, 30);
         } else {
             dlg.reject();
             QCOMPARE(io.params.jpegQuality, 80);
