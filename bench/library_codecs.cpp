@@ -70,23 +70,20 @@ void encode(benchmark::State& state, const std::string& ext) {
     }
     SaveParams params;  // JPEG quality 80, PNG level 6, TIFF LZW: the defaults
     const CodecEntry* codec = codecForWrite(ext);
-    std::size_t size = 0;
     for (auto _ : state) {
         Bytes out;
         codec->write(*img, params, ext, out, {});
-        size = out.size();
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * img->width() * img->height() * 3);
 }
 
-BENCHMARK_CAPTURE(decode, jpeg, std::string(".jpg"))->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(encode, jpeg, std::string(".jpg"))->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(decode, png, std::string(".png"))->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(encode, png, std::string(".png"))->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(decode, tiff_lzw, std::string(".tif"))->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(encode, tiff_lzw, std::string(".tif"))->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(decode, jpeg, std::string(".jpg"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, jpeg, std::string(".jpg"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, png, std::string(".png"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, png, std::string(".png"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, tiff_lzw, std::string(".tif"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, tiff_lzw, std::string(".tif"))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,13 +33,14 @@ cmake --build "$build" --target bench_library_codecs >/dev/null
 ours=$(VTL_BENCH_PHOTO="$dir/photo" "$build/bench/bench_library_codecs" --benchmark_format=csv \
        --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median"' || true)
 
-# Best of $runs wall-clock milliseconds of one ImageMagick command.
+# Best of $runs: CPU milliseconds (user + system) of one ImageMagick command.
+# CPU time rather than wall-clock, since the machine may be shared; both
+# sides run on one thread.
 best_ms() {
-    local best=""
+    local best="" out ms
     for _ in $(seq "$runs"); do
-        local t0 t1 ms
-        t0=$(date +%s%N); im "$@"; t1=$(date +%s%N)
-        ms=$(( (t1 - t0) / 1000000 ))
+        out=$( { TIMEFORMAT='%3U %3S'; time im "$@" 2>/dev/null; } 2>&1 )
+        ms=$(echo "$out" | awk '{ printf "%d", ($1 + $2) * 1000 }')
         if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
     done
     echo "$best"
@@ -47,7 +48,8 @@ best_ms() {
 # Start-up and loading the pixel cache, taken off every ImageMagick figure.
 base=$(best_ms "$dir/photo.mpc" null:)
 
-ours_ms() { echo "$ours" | awk -F, -v n="\"$1/$2_median\"" '$1 == n { printf "%.0f", $3 }'; }
+# Our median CPU milliseconds for one benchmark ("decode/jpeg").
+ours_ms() { echo "$ours" | awk -F, -v n="\"$1/$2_median\"" '$1 == n { printf "%.0f", $4 }'; }
 
 printf "%-10s %-7s %10s %14s %7s\n" format step "ours ms" "ImageMagick ms" ratio
 row() {  # format step our-name our-step imagemagick-args...
@@ -65,5 +67,5 @@ row png      decode png      decode "$dir/photo.png" null:
 row png      encode png      encode "$dir/photo.mpc" -quality 65 "$dir/out.png"
 row tiff-lzw decode tiff_lzw decode "$dir/photo.tif" null:
 row tiff-lzw encode tiff_lzw encode "$dir/photo.mpc" -compress lzw "$dir/out.tif"
-echo "ImageMagick figures are wall-clock, best of $runs, less ${base} ms for start-up and loading its pixel cache." >&2
+echo "CPU milliseconds. Ours: median of $runs in memory. ImageMagick: best of $runs, less ${base} ms for start-up and loading its pixel cache." >&2
 rm -f "$dir/out.jpg" "$dir/out.png" "$dir/out.tif"

@@ -254,19 +254,41 @@ std::uint16_t load16(const std::uint8_t* p) {
 void store16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 
 // Horizontal differencing stores each sample as the difference to the same
-// sample of the pixel before; add them up again, row by row.
+// sample of the pixel before; add them up again, row by row. The running
+// sums stay in registers for the common 8-bit layouts.
+template <unsigned N>
+void accumulate8(std::uint8_t* row, std::size_t pixels) {
+    std::uint8_t sum[N];
+    for (unsigned c = 0; c < N; ++c) sum[c] = row[c];
+    for (std::size_t x = 1; x < pixels; ++x) {
+        std::uint8_t* p = row + x * N;
+        for (unsigned c = 0; c < N; ++c) p[c] = sum[c] = static_cast<std::uint8_t>(sum[c] + p[c]);
+    }
+}
+
 void undoPredictor(std::uint8_t* data, std::size_t rows, std::size_t rowBytes, std::size_t pixels, unsigned samples,
                    unsigned bps) {
     const std::size_t n = pixels * samples;
     for (std::size_t r = 0; r < rows; ++r) {
         std::uint8_t* row = data + r * rowBytes;
-        if (bps == 8) {
+        if (bps == 8 && samples == 3) {
+            accumulate8<3>(row, pixels);
+        } else if (bps == 8 && samples == 4) {
+            accumulate8<4>(row, pixels);
+        } else if (bps == 8 && samples == 1) {
+            accumulate8<1>(row, pixels);
+        } else if (bps == 8) {
             for (std::size_t i = samples; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - samples]);
         } else {
             for (std::size_t i = samples; i < n; ++i)
                 store16(row + 2 * i, static_cast<std::uint16_t>(load16(row + 2 * i) + load16(row + 2 * (i - samples))));
         }
     }
+}
+
+// The writer's side: each sample minus the same sample of the pixel before.
+void applyPredictor8(std::uint8_t* row, std::size_t pixels, unsigned samples) {
+    for (std::size_t i = pixels * samples; i-- > samples;) row[i] = static_cast<std::uint8_t>(row[i] - row[i - samples]);
 }
 
 class ChunkReader {
@@ -568,6 +590,10 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
               TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
               TIFFSetField(t, TIFFTAG_COMPRESSION, compression) && TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
+    // Differencing neighbouring pixels first halves a photo's LZW or Deflate
+    // size; without it LZW makes photos larger than uncompressed.
+    const bool difference = !bilevel && (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE);
+    if (ok && difference) ok = TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (ok && alpha) {
         const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -605,6 +631,8 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
         }
         tmsize_t written;
         if (compression == COMPRESSION_LZW) {
+            if (difference)
+                for (std::uint32_t r = 0; r < rows; ++r) applyPredictor8(strip.data() + r * rowBytes, w, spp);
             encoded.clear();
             lzwSlots().tiffEncode(strip, encoded);
             written = TIFFWriteRawStrip(t, index, encoded.data(), static_cast<tmsize_t>(encoded.size()));

@@ -2,7 +2,8 @@
 
 #include "LzwSlots.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 
 namespace vtl {
 namespace tifflzw {
@@ -19,23 +20,46 @@ constexpr unsigned kEncoderLimit = kTableSize - 2;
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    ~BitWriter() { drain(); }
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
+
     void put(unsigned code, int width) {
         acc_ = (acc_ << width) | code;
         bits_ += width;
-        while (bits_ >= 8) {
-            bits_ -= 8;
-            out_.push_back(static_cast<std::uint8_t>(acc_ >> bits_));
+        if (bits_ >= 32) {
+            bits_ -= 32;
+            const auto v = static_cast<std::uint32_t>(acc_ >> bits_);
+            buf_[n_] = static_cast<std::uint8_t>(v >> 24);
+            buf_[n_ + 1] = static_cast<std::uint8_t>(v >> 16);
+            buf_[n_ + 2] = static_cast<std::uint8_t>(v >> 8);
+            buf_[n_ + 3] = static_cast<std::uint8_t>(v);
+            n_ += 4;
+            if (n_ >= kBlock) drain();
         }
     }
     void flush() {
-        if (bits_ > 0) out_.push_back(static_cast<std::uint8_t>(acc_ << (8 - bits_)));
+        while (bits_ >= 8) {
+            bits_ -= 8;
+            buf_[n_++] = static_cast<std::uint8_t>(acc_ >> bits_);
+        }
+        if (bits_ > 0) buf_[n_++] = static_cast<std::uint8_t>(acc_ << (8 - bits_));
         bits_ = 0;
+        drain();
     }
 
 private:
+    void drain() {
+        out_.insert(out_.end(), buf_, buf_ + n_);
+        n_ = 0;
+    }
+
     std::vector<std::uint8_t>& out_;
     std::uint64_t acc_ = 0;
     int bits_ = 0;
+    static constexpr std::size_t kBlock = 4096;
+    std::size_t n_ = 0;
+    std::uint8_t buf_[kBlock + 8];  // room for the last few bytes of flush()
 };
 
 }  // namespace
@@ -50,97 +74,99 @@ bool isOldStyle(std::span<const std::uint8_t> data) {
 bool decode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out, std::size_t expected) {
     const std::size_t base = out.size();
     if (expected == 0) return true;
-    out.resize(base + expected);
+    // Slack after the end lets short strings be copied in two fixed 8-byte moves.
+    constexpr std::size_t kSlack = 16;
+    out.resize(base + expected + kSlack);
     std::uint8_t* const o = out.data() + base;
 
-    std::array<std::uint16_t, kTableSize> prefix{};
-    std::array<std::uint8_t, kTableSize> suffix{};
-    std::array<std::uint8_t, kTableSize> first{};
-    std::array<std::uint16_t, kTableSize> length{};
-    for (unsigned i = 0; i < 256; ++i) {
-        suffix[i] = first[i] = static_cast<std::uint8_t>(i);
-        length[i] = 1;
-    }
+    // Every string in the table already stands in the output: the string of
+    // the previous code followed by the first byte of the next one. A code is
+    // therefore kept as the place and length of its first occurrence.
+    std::size_t offset[kTableSize];
+    std::uint16_t length[kTableSize];
 
+    const std::uint8_t* in = data.data();
+    const std::uint8_t* const inEnd = in + data.size();
     std::uint64_t acc = 0;
     int bits = 0;
-    std::size_t in = 0;
     std::size_t pos = 0;
     unsigned next = kFirstFree;
     int width = kMinWidth;
-    int prev = -1;
-
-    // Writes the string of `code` (of `len` bytes) at pos, cut at `expected`.
-    auto emit = [&](unsigned code, std::size_t len) {
-        const std::size_t end = pos + len;
-        if (end <= expected) {
-            std::uint8_t* p = o + end;
-            while (code >= 256) {
-                *--p = suffix[code];
-                code = prefix[code];
-            }
-            *--p = static_cast<std::uint8_t>(code);
-            pos = end;
-            return;
-        }
-        std::size_t idx = end;
-        for (;;) {
-            --idx;
-            if (idx < expected) o[idx] = code >= 256 ? suffix[code] : static_cast<std::uint8_t>(code);
-            if (code < 256) break;
-            code = prefix[code];
-        }
-        pos = expected;
-    };
-
+    unsigned widthMask = lastCodeOf(width);
+    bool havePrev = false;
+    std::size_t prevPos = 0, prevLen = 0;
     bool ok = true;
+
     while (pos < expected) {
-        while (bits < width && in < data.size()) {
-            acc = (acc << 8) | data[in++];
-            bits += 8;
+        if (bits < width) {
+            if (inEnd - in >= 4) {
+                acc = (acc << 32) | (std::uint32_t{in[0]} << 24) | (std::uint32_t{in[1]} << 16) |
+                      (std::uint32_t{in[2]} << 8) | in[3];
+                in += 4;
+                bits += 32;
+            } else {
+                while (bits < width && in < inEnd) {
+                    acc = (acc << 8) | *in++;
+                    bits += 8;
+                }
+                if (bits < width) break;  // no end code: the data simply stops
+            }
         }
-        if (bits < width) break;  // no end code: the data simply stops
         bits -= width;
-        const unsigned code = static_cast<unsigned>(acc >> bits) & lastCodeOf(width);
+        const unsigned code = static_cast<unsigned>(acc >> bits) & widthMask;
         if (code == kEnd) break;
         if (code == kClear) {
             next = kFirstFree;
             width = kMinWidth;
-            prev = -1;
+            widthMask = lastCodeOf(width);
+            havePrev = false;
             continue;
         }
-        if (prev < 0) {
-            if (code > 255) {
+        std::uint8_t* const dst = o + pos;
+        std::size_t len;
+        if (code < 256) {
+            len = 1;
+            *dst = static_cast<std::uint8_t>(code);
+        } else if (!havePrev) {
+            ok = false;  // a string code right after a clear code
+            break;
+        } else {
+            const bool defining = code == next;  // the previous string plus its own first byte
+            if (code > next || (defining && next >= kTableSize)) {
                 ok = false;
                 break;
             }
-            o[pos++] = static_cast<std::uint8_t>(code);
-            prev = static_cast<int>(code);
-            continue;
+            const std::uint8_t* src = o + (defining ? prevPos : offset[code]);
+            len = defining ? prevLen + 1 : length[code];
+            const std::size_t copy = defining ? prevLen : len;
+            if (pos + len > expected) {
+                const std::size_t room = expected - pos;
+                for (std::size_t i = 0; i < room; ++i) dst[i] = i < copy ? src[i] : src[0];
+                pos = expected;
+                break;
+            }
+            if (copy <= 16) {
+                // Both loads come before the stores; the source ends before dst.
+                std::uint64_t a, b;
+                std::memcpy(&a, src, 8);
+                std::memcpy(&b, src + 8, 8);
+                std::memcpy(dst, &a, 8);
+                std::memcpy(dst + 8, &b, 8);
+            } else {
+                std::memcpy(dst, src, copy);
+            }
+            if (defining) dst[copy] = src[0];
         }
-        const unsigned p = static_cast<unsigned>(prev);
-        std::uint8_t head;
-        if (code < next) {
-            head = first[code];
-            emit(code, length[code]);
-        } else if (code == next && next < kTableSize) {
-            // The code being defined right now: the previous string plus its own first byte.
-            head = first[p];
-            emit(p, length[p]);
-            if (pos < expected) o[pos++] = head;
-        } else {
-            ok = false;
-            break;
-        }
-        if (next < kTableSize) {
-            prefix[next] = static_cast<std::uint16_t>(p);
-            suffix[next] = head;
-            first[next] = first[p];
-            length[next] = static_cast<std::uint16_t>(length[p] + 1);
+        if (havePrev && next < kTableSize) {
+            offset[next] = prevPos;
+            length[next] = static_cast<std::uint16_t>(prevLen + 1);
             ++next;
-            if (next >= lastCodeOf(width) && width < kMaxWidth) ++width;
+            if (next >= widthMask && width < kMaxWidth) widthMask = lastCodeOf(++width);
         }
-        prev = static_cast<int>(code);
+        havePrev = true;
+        prevPos = pos;
+        prevLen = len;
+        pos += len;
     }
     out.resize(base + pos);
     return ok;
@@ -154,12 +180,20 @@ void encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) 
         w.flush();
         return;
     }
-    // child[prefix * 256 + byte] remembers the code of a string; an entry is
-    // trusted only when the code's own prefix and byte agree, so the table
-    // never needs wiping after a clear code.
-    thread_local std::vector<std::uint16_t> child(std::size_t{kTableSize} * 256);
-    thread_local std::array<std::uint16_t, kTableSize> prefixOf{};
-    thread_local std::array<std::uint8_t, kTableSize> byteOf{};
+    // Strings (code of the prefix, next byte) -> code, in a small open-addressed
+    // hash that stays in the first-level cache. Each slot is stamped with a
+    // generation so a clear code empties the table by a counter step.
+    constexpr unsigned kHashBits = 13;  // 8192 slots for at most 3836 strings
+    constexpr std::uint32_t kHashMask = (1u << kHashBits) - 1;
+    thread_local std::vector<std::uint64_t> table(std::size_t{1} << kHashBits, 0);
+    thread_local std::uint32_t generation = 0;
+    auto newGeneration = [&] {
+        if (++generation == 0) {  // wrapped: old stamps could look current
+            std::fill(table.begin(), table.end(), 0);
+            generation = 1;
+        }
+    };
+    newGeneration();
 
     unsigned next = kFirstFree;
     int width = kMinWidth;
@@ -172,24 +206,33 @@ void encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) 
             w.put(kClear, width);
             next = kFirstFree;
             width = kMinWidth;
+            newGeneration();
         } else if (next > lastCodeOf(width)) {
             ++width;
         }
     };
+    std::uint64_t current = std::uint64_t{generation} << 32;
     for (std::size_t i = 1; i < data.size(); ++i) {
-        const std::uint8_t c = data[i];
-        const std::size_t key = std::size_t{cur} * 256 + c;
-        const unsigned known = child[key];
-        if (known >= kFirstFree && known < next && prefixOf[known] == cur && byteOf[known] == c) {
-            cur = known;
+        const std::uint32_t key = (cur << 8) | data[i];
+        std::uint32_t h = (key * 0x9E3779B1u) >> (32 - kHashBits);
+        bool found = false;
+        for (;; h = (h + 1) & kHashMask) {
+            const std::uint64_t e = table[h];
+            if ((e >> 32) != (current >> 32)) break;  // an empty slot ends the search
+            if (((e >> 12) & 0xFFFFF) == key) {
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            cur = static_cast<unsigned>(table[h] & 0xFFF);
             continue;
         }
         w.put(cur, width);
-        child[key] = static_cast<std::uint16_t>(next);
-        prefixOf[next] = static_cast<std::uint16_t>(cur);
-        byteOf[next] = c;
+        table[h] = current | (std::uint64_t{key} << 12) | next;
         advance();
-        cur = c;
+        current = std::uint64_t{generation} << 32;
+        cur = data[i];
     }
     w.put(cur, width);
     advance();  // the decoder adds an entry for the last code before it reads the end code

@@ -106,6 +106,8 @@ TEST_F(LibraryReference, ReadsTiffCompressionsFromAnotherEncoder) {
         {"lzw 16-bit big-endian with differencing", ".tif", "-depth 16 -endian MSB -compress lzw -define tiff:predictor=2",
          false, false, 1},
         {"deflate", ".tif", "-compress zip", false, false, 0},
+        {"deflate with horizontal differencing", ".tif", "-compress zip -define tiff:predictor=2", false, false, 0},
+        {"jpeg in tiff (YCbCr)", ".tif", "-compress jpeg -quality 90", false, false, 3},
         {"packbits", ".tiff", "-compress rle", false, false, 0},
         {"uncompressed 16-bit", ".tif", "-depth 16 -compress none", false, false, 1},
     });

@@ -6,6 +6,8 @@
 #include "Jpeg2000Codec.h"
 #include "SaveParams.h"
 
+#include <tiffio.h>
+
 namespace vtl {
 namespace {
 
@@ -165,6 +167,25 @@ TEST(LibraryTiffLzwSlots, EmptySlotsMeanNoLzwReadingAndUncompressedWriting) {
     EXPECT_LT(lzw.size(), plain.size());
     installLzwCoders();
     EXPECT_TRUE(decodeAs(".tif", lzw).samePixels(rgb));
+}
+
+TEST(LibraryTiffLzwSlots, LibtiffsOwnLzwCoderIsReplaced) {
+    // Once a TIFF has been read, compression 5 belongs to our coder: libtiff's
+    // own strip decoding of an LZW file no longer works, ours does.
+    installLzwCoders();
+    const TImageBuffer rgb = makeRgb();
+    const Bytes lzw = encodeAs(".tif", rgb, tiffWith(TiffCompression::Lzw));
+    ASSERT_TRUE(decodeAs(".tif", lzw).samePixels(rgb));
+    const std::string path = scratch("override.tif");
+    writeFile(path, lzw);
+    const TIFFErrorHandler previous = TIFFSetErrorHandler(nullptr);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(tif)));
+    EXPECT_LT(TIFFReadEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())), 0);
+    TIFFClose(tif);
+    TIFFSetErrorHandler(previous);
+    std::remove(path.c_str());
 }
 
 TEST(LibraryCodecTable, ExtensionsRouteToTheLibraryCodecs) {

@@ -9,3 +9,6 @@ target_link_libraries(library_codecs_tests PRIVATE vtl_imagefiles)
 target_include_directories(library_codecs_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 find_package(ZLIB REQUIRED)
 target_link_libraries(library_codecs_tests PRIVATE ZLIB::ZLIB)
+# One test opens a file with libtiff itself to see that our LZW coder replaced its own.
+find_package(TIFF REQUIRED)
+target_link_libraries(library_codecs_tests PRIVATE TIFF::TIFF)
