@@ -1,0 +1,22 @@
+// libFuzzer target for the GIF reader: any input must decode or fail with ImageError.
+#include <cstddef>
+#include <cstdint>
+
+#include "ImageError.h"
+#include "LzwSlots.h"
+#include "OwnCodecs.h"
+
+// GIF needs the LZW coder in its slot; icons reach the PNG codec through the table.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vtl::installLzwCoders();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        const vtl::TImageBuffer img = vtl::readGif(vtl::ByteView(data, size), nullptr);
+        (void)img;
+    } catch (const vtl::ImageError&) {
+    }
+    return 0;
+}
