@@ -363,6 +363,15 @@ private slots:
         QCOMPARE(s->clientSize(), QSize(s->ImageView1->idealWidth() + 107, s->ImageView1->idealHeight()));
     }
 
+    void openingWhileMaximizedLeavesTheNewDocumentMaximized() {
+        TMDIChild* a = form->OpenDocument(QStringLiteral("a.bmp"), true);
+        a->showMaximized();
+        const QString path = writeBmp(QStringLiteral("m.bmp"), 50, 40);
+        TMDIChild* b = form->OpenDocument(path, false);
+        QVERIFY(b->isMaximized());
+        QCOMPARE(b->ImageView1->image().width(), 50);
+    }
+
     void activatingADocumentReappliesItsZoomThroughTheSlider() {
         TMDIChild* a = form->OpenDocument(QStringLiteral("a.bmp"), true);
         TMDIChild* b = form->OpenDocument(QStringLiteral("b.bmp"), true);
