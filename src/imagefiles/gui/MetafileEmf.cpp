@@ -338,10 +338,21 @@ void EmfPlayer::play(std::uint32_t type, const Reader& r) {
     case 63: fillPath(true, true); break;    // STROKEANDFILLPATH
     case 64: fillPath(false, true); break;   // STROKEPATH
     case 68: abortPath(); break;             // ABORTPATH
-    case 75:                                 // EXTSELECTCLIPRGN
-        // Only the reset (RGN_COPY with no region) is followed; regions are not kept.
-        if (r.u32(0) == 0 && r.u32(4) == 5) resetClip();
+    case 75: {  // EXTSELECTCLIPRGN: region data size, mode, RGNDATA
+        const std::uint32_t bytes = r.u32(0), mode = r.u32(4);
+        if (bytes == 0) {
+            if (mode == 5) resetClip();  // RGN_COPY without a region: no clipping
+            break;
+        }
+        // RGNDATAHEADER (32 bytes) then the rectangles, in device pixels.
+        const std::size_t count = r.u32(16);
+        if (count > r.size() / 16) r.fail("clip region with more rectangles than its record");
+        std::vector<QRectF> rects;
+        rects.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) rects.push_back(rectL(r, 40 + 16 * i));
+        clipToDeviceRects(rects, static_cast<int>(mode));
         break;
+    }
     case 76: blt(r, false); break;  // BITBLT
     case 77: blt(r, true); break;   // STRETCHBLT
     case 81: {                      // STRETCHDIBITS

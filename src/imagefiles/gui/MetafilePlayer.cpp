@@ -621,6 +621,16 @@ void Player::clipToPath(int mode) {
     QPainterPath dev = fullTransform().map(path_);
     dev.setFillRule(dc_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
     path_ = QPainterPath();
+    combineClip(dev, mode);
+}
+
+void Player::clipToDeviceRects(const std::vector<QRectF>& rects, int mode) {
+    QPainterPath p;
+    for (const QRectF& r : rects) p.addRect(r.normalized());
+    combineClip(base_.map(p), mode);
+}
+
+void Player::combineClip(const QPainterPath& dev, int mode) {
     QPainterPath whole;
     whole.addRect(QRectF(image_.rect()));
     const QPainterPath current = dc_.clipped ? dc_.clip : whole;

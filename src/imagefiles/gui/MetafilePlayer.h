@@ -171,6 +171,8 @@ protected:
     void fillPath(bool fill, bool stroke);
     // The open or last path combined with the clip: 1 and, 2 or, 4 minus, 5 replace.
     void clipToPath(int mode);
+    // Rectangles in reference-device pixels (EMF clip regions) combined the same way.
+    void clipToDeviceRects(const std::vector<QRectF>& rects, int mode);
 
     DcState dc_;
 
@@ -182,6 +184,7 @@ private:
     QPen currentPen(bool& deviceSpace) const;
     QBrush currentBrush() const;
     void applyClip();
+    void combineClip(const QPainterPath& device, int mode);
 
     QImage image_;
     QPainter painter_;

@@ -167,6 +167,8 @@ private slots:
     void wmfShapesLandOnKnownPixels_data();
     void wmfShapesLandOnKnownPixels();
     void emfRectangleAndBitmap();
+    void clippingLimitsDrawing_data();
+    void clippingLimitsDrawing();
     void pieFollowsTheArcDirection_data();
     void pieFollowsTheArcDirection();
     void textDrawsInItsColours_data();
@@ -244,6 +246,48 @@ void MetafileTest::emfRectangleAndBitmap() {
     QCOMPARE(wide.pixel(50, 28), qRgb(0, 0, 0));
     QCOMPARE(wide.pixel(50, 33), qRgb(255, 255, 255));
     QCOMPARE(wide.pixel(50, 17), qRgb(255, 255, 255));
+}
+
+void MetafileTest::clippingLimitsDrawing_data() {
+    // Whatever sets the clip to (10,10)-(30,30), a red fill of the whole
+    // picture lands only there; a restored state draws unclipped again.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("restored");
+    const QByteArray redBrush = emfRecord(39, {1, 0, 0x0000FF, 0});
+    const QByteArray fill = emfRecord(43, {0, 0, 100, 50});
+    const QByteArray noPen = emfRecord(37, {0x80000008});
+    QTest::newRow("emf region") << emfFile({redBrush, emfRecord(37, {1}), noPen,
+                                            emfRecord(75, {48, 5, 32, 1, 1, 16, 10, 10, 30, 30, 10, 10, 30, 30}),
+                                            fill})
+                                << false;
+    QTest::newRow("emf intersect rectangle")
+        << emfFile({redBrush, emfRecord(37, {1}), noPen, emfRecord(30, {10, 10, 30, 30}), fill}) << false;
+    QTest::newRow("emf clip path") << emfFile({redBrush, emfRecord(37, {1}), noPen, emfRecord(59, {}),
+                                               emfRecord(43, {10, 10, 30, 30}), emfRecord(60, {}),
+                                               emfRecord(67, {5}), fill})
+                                   << false;
+    QTest::newRow("emf clip undone by RestoreDC")
+        << emfFile({redBrush, emfRecord(37, {1}), noPen, emfRecord(33, {}), emfRecord(30, {10, 10, 30, 30}),
+                    emfRecord(34, {0xFFFFFFFF}), fill})
+        << true;
+    const Placeable pixels{0, 0, 100, 50, 96};
+    QTest::newRow("wmf intersect rectangle") << wmfFile({wmfBrush(0x0000FF), wmfRecord(0x012D, {0}), wmfNullPen(),
+                                                         wmfRecord(0x012D, {1}), wmfRecord(0x0416, {30, 30, 10, 10}),
+                                                         wmfRect(0, 0, 100, 50)},
+                                                        &pixels)
+                                             << false;
+}
+
+void MetafileTest::clippingLimitsDrawing() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, restored);
+    const QImage img = file.startsWith(char(1)) ? vtl::renderEmf(view(file)) : vtl::renderWmf(view(file));
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    QCOMPARE(img.pixel(20, 20), red);
+    QCOMPARE(img.pixel(11, 11), red);
+    QCOMPARE(img.pixel(50, 20), restored ? red : white);
+    QCOMPARE(img.pixel(20, 40), restored ? red : white);
+    QCOMPARE(img.pixel(5, 5), restored ? red : white);
 }
 
 void MetafileTest::pieFollowsTheArcDirection_data() {
