@@ -1,6 +1,7 @@
 #include "SelectionRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,11 +17,6 @@ struct Edge {
     std::int64_t dx = 0, dy = 0;
 };
 
-struct Crossing {
-    std::int64_t x;
-    const Edge* e;
-};
-
 // Advances the crossing by one row: x0 + trunc(k * dx / dy) without drift.
 inline void step(Edge& e) {
     e.x += e.quot;
@@ -31,6 +27,57 @@ inline void step(Edge& e) {
     } else if (e.acc <= -e.dy) {
         --e.x;
         e.acc += e.dy;
+    }
+}
+
+
+// Reverses the bits of a byte: the parity words count pixels from the low
+// bit, mask bytes from the high bit.
+constexpr std::array<std::uint8_t, 256> kReversed = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) r |= 0x80 >> b;
+        t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
+    }
+    return t;
+}();
+
+// Turns the row's crossing toggles into filled pixels (a running XOR), ORs
+// them into the mask row and clears the toggles for the next row.
+void writeParityRow(TSelectionMask& mask, std::int32_t y, std::vector<std::uint64_t>& toggles, std::size_t lo,
+                    std::size_t hi, bool& any) {
+    const std::int64_t w = mask.width();
+    const std::size_t words = toggles.size();
+    std::uint8_t* row = mask.scanline(y);
+    std::uint64_t carry = 0;
+    for (std::size_t i = lo; i < words; ++i) {
+        std::uint64_t p = toggles[i];
+        toggles[i] = 0;
+        p ^= p << 1;
+        p ^= p << 2;
+        p ^= p << 4;
+        p ^= p << 8;
+        p ^= p << 16;
+        p ^= p << 32;
+        if (carry) p = ~p;
+        carry = p >> 63;
+        const std::int64_t first = static_cast<std::int64_t>(i) * 64;
+        if (first + 64 > w) p &= (std::uint64_t{1} << (w - first)) - 1;  // w - first is 1..63 here
+        if (p) {
+            any = true;
+            if (mask.bits() == 8) {
+                for (int b = 0; b < 64; ++b)
+                    if ((p >> b) & 1) row[first + b] = 255;
+            } else {
+                const std::size_t byte0 = i * 8;
+                const std::size_t used = static_cast<std::size_t>((w + 7) / 8);
+                for (std::size_t b = 0; b < 8 && byte0 + b < used; ++b)
+                    row[byte0 + b] = static_cast<std::uint8_t>(row[byte0 + b] | kReversed[(p >> (8 * b)) & 0xFF]);
+            }
+        }
+        if (i >= hi && !carry) break;
     }
 }
 
@@ -92,41 +139,41 @@ bool rasterizePolygon(const TPoint* v, std::size_t n, TSelectionMask& mask) {
     if (edges.empty()) return false;
     std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.yTop < q.yTop; });
 
+    // Even-odd parity is independent of the order of the crossings, so each
+    // row toggles a bit per crossing and a running XOR fills the spans: no
+    // sorting, and equal crossings cancel exactly as an empty span would.
+    const std::int64_t w = mask.width();
+    const std::size_t words = static_cast<std::size_t>((w + 63) / 64);
+    std::vector<std::uint64_t> toggles(words, 0);
     std::vector<Edge*> active;
-    std::vector<Crossing> xs;
     bool any = false;
     std::size_t next = 0;
-    std::int32_t y = edges.front().yTop;
-    const std::int32_t yLast = std::min(h, std::max_element(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) {
-                                               return p.yEnd < q.yEnd;
-                                           })->yEnd);
-    const std::int64_t w = mask.width();
-    for (; y < yLast; ++y) {
+    std::int32_t yLast = 0;
+    for (const Edge& e : edges) yLast = std::max(yLast, e.yEnd);
+    yLast = std::min(yLast, h);
+    for (std::int32_t y = edges.front().yTop; y < yLast; ++y) {
         while (next < edges.size() && edges[next].yTop == y) active.push_back(&edges[next++]);
         active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->yEnd <= y; }),
                      active.end());
         if (active.empty()) {
             if (next >= edges.size()) break;
-            // Jump over rows that no edge crosses.
-            y = edges[next].yTop - 1;
+            y = edges[next].yTop - 1;  // no edge crosses the rows before the next one starts
             continue;
         }
-        xs.clear();
-        for (Edge* e : active) xs.push_back({e->x, e});
-        // Equal x: the edge with the smaller dx/dy first (dy > 0 on both).
-        std::sort(xs.begin(), xs.end(), [](const Crossing& p, const Crossing& q) {
-            if (p.x != q.x) return p.x < q.x;
-            return p.e->dx * q.e->dy < q.e->dx * p.e->dy;
-        });
-        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            const std::int64_t l = std::max<std::int64_t>(xs[i].x, 0);
-            const std::int64_t r = std::min<std::int64_t>(xs[i + 1].x, w);
-            if (l < r) {
-                fillMaskSpan(mask, y, static_cast<std::int32_t>(l), static_cast<std::int32_t>(r));
-                any = true;
+        std::size_t lo = words, hi = 0;
+        for (Edge* e : active) {
+            // A crossing left of the picture toggles from column 0; one at or
+            // beyond the right edge changes no pixel.
+            if (e->x < w) {
+                const std::size_t xi = static_cast<std::size_t>(std::max<std::int64_t>(e->x, 0));
+                toggles[xi >> 6] ^= std::uint64_t{1} << (xi & 63);
+                lo = std::min(lo, xi >> 6);
+                hi = std::max(hi, xi >> 6);
             }
+            step(*e);
         }
-        for (Edge* e : active) step(*e);
+        if (lo >= words) continue;
+        writeParityRow(mask, y, toggles, lo, hi, any);
     }
     return any;
 }

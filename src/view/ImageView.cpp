@@ -398,13 +398,29 @@ void TImageView::composeBase() {
         return;
     }
     const QRgb bg = toRgb(background_);
+    // Under an opaque picture the background is never seen: only the rows
+    // and columns around it are painted.
+    const bool covered = !image_.empty() && !(enableAlpha_ && image_.hasAlpha());
+    const QRect pic = covered ? QRect(offsetX_, offsetY_, visW_, visH_) : QRect();
     if (backgroundStyle_ == bsChessboard) {
         // The complement of the colour value names system colour 0 (the scroll-bar colour).
         const QRgb other = toRgb(~background_);
+        std::vector<QRgb> bands[2];
+        for (int parity = 0; parity < 2; ++parity) {
+            bands[parity].resize(static_cast<std::size_t>(size.width()));
+            for (int x = 0; x < size.width(); ++x)
+                bands[parity][static_cast<std::size_t>(x)] = (((x / kChessSquare) & 1) ^ parity) ? other : bg;
+        }
         for (int y = 0; y < size.height(); ++y) {
             auto* d = reinterpret_cast<QRgb*>(base_.scanLine(y));
-            const int rowParity = (y / kChessSquare) & 1;
-            for (int x = 0; x < size.width(); ++x) d[x] = (((x / kChessSquare) & 1) ^ rowParity) ? other : bg;
+            const QRgb* src = bands[(y / kChessSquare) & 1].data();
+            if (y >= pic.top() && y <= pic.bottom()) {
+                std::memcpy(d, src, static_cast<std::size_t>(pic.left()) * sizeof(QRgb));
+                const int right = pic.right() + 1;
+                std::memcpy(d + right, src + right, static_cast<std::size_t>(size.width() - right) * sizeof(QRgb));
+            } else {
+                std::memcpy(d, src, static_cast<std::size_t>(size.width()) * sizeof(QRgb));
+            }
         }
     } else {
         base_.fill(bg);
@@ -435,19 +451,29 @@ void TImageView::drawImageNearest(QImage& dst) {
     for (int t = 0; t < visH_; ++t) {
         const int iy = rowOf_[static_cast<std::size_t>(t)];
         auto* out = reinterpret_cast<QRgb*>(dst.scanLine(offsetY_ + t)) + offsetX_;
-        // Rows repeated by zooming in are copied (the background under them is the same only without blending).
-        if (iy == prevRow && !blend && backgroundStyle_ == bsSolid) {
+        // Rows repeated by zooming in are copied; with blending the background differs from row to row.
+        if (iy == prevRow && !blend) {
             std::memcpy(out, prevOut, static_cast<std::size_t>(visW_) * sizeof(QRgb));
             continue;
         }
         const std::uint8_t* src = image_.scanline(iy);
         switch (fmt) {
-        case vtl::PixelFormat::Rgb24:
+        case vtl::PixelFormat::Rgb24: {
+            // Zoomed out, every row is a fresh stretch of memory: ask for the
+            // next shown row while this one is converted.
+            const std::uint8_t* next = t + 1 < visH_ && zoom_ < 100.0 ? image_.scanline(rowOf_[static_cast<std::size_t>(t) + 1]) : nullptr;
+            const int prefetchStep = std::max(1, truncInt(64.0 * zoom_ / 300.0));
+            int countdown = 0;
             for (int s = 0; s < visW_; ++s) {
                 const std::uint8_t* p = src + col3[static_cast<std::size_t>(s)];
+                if (next && --countdown <= 0) {
+                    __builtin_prefetch(next + col3[static_cast<std::size_t>(s)]);
+                    countdown = prefetchStep;
+                }
                 out[s] = 0xFF000000u | (static_cast<QRgb>(p[2]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[0];
             }
             break;
+        }
         case vtl::PixelFormat::Bw1:
             for (int s = 0; s < visW_; ++s) {
                 const int x = col3[static_cast<std::size_t>(s)];

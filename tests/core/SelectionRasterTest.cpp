@@ -74,10 +74,17 @@ TEST(SelectionRaster, PolygonsMatchAnIndependentFill) {
         {{1, 14}, {7, 1}, {13, 14}, {1, 5}, {13, 5}},                  // pentagram: even-odd hole
     };
     for (const auto& poly : cases) {
-        TSelectionMask m(20, 15);
-        rasterizePolygon(poly.data(), poly.size(), m);
-        expectMaskEquals(m, referenceFill(poly, 20, 15));
+        for (int bits : {1, 8}) {
+            TSelectionMask m(20, 15, bits);
+            rasterizePolygon(poly.data(), poly.size(), m);
+            expectMaskEquals(m, referenceFill(poly, 20, 15));
+        }
     }
+    // Wider than one 64-pixel parity word, crossing word boundaries.
+    const std::vector<TPoint> wide = {{3, 0}, {150, 2}, {140, 9}, {64, 5}, {63, 9}, {1, 8}};
+    TSelectionMask m(151, 10);
+    rasterizePolygon(wide.data(), wide.size(), m);
+    expectMaskEquals(m, referenceFill(wide, 151, 10));
 }
 
 TEST(SelectionRaster, PolygonsUniteAndEmptyShapesDropTheBox) {
