@@ -28,12 +28,26 @@ void Scale16To8(TDicomDataSet& ds) {
         return v;
     };
 
-    std::uint16_t lo = sample(0), hi = sample(0);
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::uint16_t s = sample(i);
-        lo = std::min(lo, s);
-        hi = std::max(hi, s);
+    // Eight running minima and maxima side by side, which the compiler turns
+    // into vector instructions; the tail and the lanes are folded afterwards.
+    constexpr std::size_t kLanes = 8;
+    std::array<std::uint16_t, kLanes> los, his;
+    los.fill(sample(0));
+    his.fill(sample(0));
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const std::uint16_t s = sample(i + k);
+            los[k] = std::min(los[k], s);
+            his[k] = std::max(his[k], s);
+        }
     }
+    for (; i < n; ++i) {
+        los[0] = std::min(los[0], sample(i));
+        his[0] = std::max(his[0], sample(i));
+    }
+    const std::uint16_t lo = *std::min_element(los.begin(), los.end());
+    const std::uint16_t hi = *std::max_element(his.begin(), his.end());
     ds.listing += "\nPixel value range: min= " + std::to_string(lo) + ", max= " + std::to_string(hi) + "\n\n";
 
     // One division per possible value instead of one per sample; the same
@@ -46,7 +60,7 @@ void Scale16To8(TDicomDataSet& ds) {
     }
     // In place: level i lands on byte i, never ahead of sample i's bytes 2i, 2i + 1.
     std::uint8_t* out = ds.pixels.data();
-    for (std::size_t i = 0; i < n; ++i) out[i] = level[sample(i)];
+    for (std::size_t j = 0; j < n; ++j) out[j] = level[sample(j)];
     ds.pixels.resize(n);
     ds.pixels.shrink_to_fit();
     ds.sampleBytes = 1;

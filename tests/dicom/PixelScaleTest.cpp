@@ -38,6 +38,13 @@ TEST(Scale16To8, StretchesTheSamplesOwnRangeOntoTheLevels) {
         // All equal: no range to stretch, every pixel 0.
         {{7, 7, 7}, {0, 0, 0}, "min= 7, max= 7"},
         {{300}, {0}, "min= 300, max= 300"},
+        // Longer rows: the extremes in different positions of the scan and in its tail.
+        {{500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 100, 500, 500, 500, 500, 900},
+         {127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 0, 127, 127, 127, 127, 255},
+         "min= 100, max= 900"},
+        {{9, 9, 9, 9, 9, 9, 9, 20, 3, 9, 9, 9, 9, 9, 9, 9},
+         {90, 90, 90, 90, 90, 90, 90, 255, 0, 90, 90, 90, 90, 90, 90, 90},
+         "min= 3, max= 20"},
     };
     for (const Case& c : cases) {
         TDicomDataSet ds = sixteenBit(c.in);
