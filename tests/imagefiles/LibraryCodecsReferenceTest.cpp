@@ -119,6 +119,8 @@ TEST_F(LibraryReference, ReadsTiffLayoutsAndColourKindsFromAnotherEncoder) {
         {"tiles", ".tif", "-define tiff:tile-geometry=16x16 -compress lzw", false, false, 0},
         {"grey 8-bit", ".tif", "-colorspace gray -compress lzw", false, false, 0},
         {"grey 4-bit", ".tif", "-colorspace gray -depth 4 -compress none", false, false, 1},
+        {"grey 2-bit", ".tif", "-colorspace gray -depth 2 -compress lzw", false, false, 1},
+        {"grey 16-bit", ".tif", "-colorspace gray -depth 16 -compress zip", false, false, 1},
         {"palette", ".tif", "-type palette -compress lzw", false, false, 1},
         {"rgba unassociated", ".tif", "-compress lzw", true, false, 0},
         {"cmyk", ".tif", "-colorspace cmyk -compress lzw", false, false, 2},
@@ -143,6 +145,9 @@ TEST_F(LibraryReference, ReadsOpaquePngFromAnotherEncoder) {
         {"palette", ".png", "-type palette PNG8:", false, false, 0},
         {"grey", ".png", "-colorspace gray", false, false, 0},
         {"grey 16-bit", ".png", "-colorspace gray -depth 16", false, false, 1},
+        {"grey 2-bit", ".png", "-colorspace gray -depth 2", false, false, 1},
+        {"grey 4-bit", ".png", "-colorspace gray -depth 4", false, false, 1},
+        {"palette of 4 colours", ".png", "-colors 4 PNG8:", false, false, 0},
         {"rgb 16-bit", ".png", "PNG48:", false, false, 1},
         {"bilevel", ".png", "-monochrome -define png:bit-depth=1 -define png:color-type=0", false, true, 0},
     });

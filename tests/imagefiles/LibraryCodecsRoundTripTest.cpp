@@ -8,6 +8,8 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+
 namespace vtl {
 namespace {
 
@@ -124,6 +126,22 @@ TEST_F(LibraryRoundTrip, Jpeg2000QualityBelowHundredIsLossyAndSmaller) {
     // The .jp2 file carries its signature box, the code stream does not.
     EXPECT_EQ(lossless[4], 'j');
     EXPECT_EQ(encodeAs(".j2c", rgb)[1], 0x4F);
+}
+
+TEST_F(LibraryRoundTrip, ReadersReportRisingProgressToHundred) {
+    SaveParams p;
+    p.pngInterlaced = true;
+    p.jpegProgressive = true;
+    const TImageBuffer rgb = withAlpha(makeRgb(20, 30));
+    for (const char* ext : {".png", ".jpg", ".tif", ".jp2"}) {
+        const Bytes file = encodeAs(ext, rgb, p);
+        std::vector<int> seen;
+        codecForRead(ext)->read(ByteView(file.data(), file.size()), [&](int v) { seen.push_back(v); });
+        ASSERT_FALSE(seen.empty()) << ext;
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ext;
+        EXPECT_GE(seen.back(), 100) << ext;  // the shared formula ends at 100 or just above
+        EXPECT_GE(seen.size(), 30u) << ext;
+    }
 }
 
 TEST_F(LibraryRoundTrip, DpiTravelsWithTheFile) {
