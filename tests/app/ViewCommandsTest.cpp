@@ -30,8 +30,9 @@ class ViewCommandsTest : public QObject {
         return d;
     }
 
+    // Typing over the whole box text, as a user selecting it first would.
     void type(const QString& text) {
-        form->ComboBox1->lineEdit()->clear();
+        form->ComboBox1->lineEdit()->selectAll();
         QTest::keyClicks(form->ComboBox1->lineEdit(), text);
     }
 
@@ -77,8 +78,7 @@ private slots:
         TImageView* v = newDocument()->ImageView1;
         QList<double> seen;
         connect(v, &TImageView::viewChanged, this, [&] { seen << v->zoom(); });
-        form->ComboBox1->lineEdit()->clear();
-        seen.clear();
+        form->ComboBox1->lineEdit()->selectAll();
         QTest::keyClicks(form->ComboBox1->lineEdit(), QStringLiteral("250"));
         QCOMPARE(seen, (QList<double>{2, 25, 250}));
         QCOMPARE(form->TrackBar1->value(), 2500);
