@@ -91,6 +91,18 @@ void BM_ScaleOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_ReadFileOnly(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(vtl::readDicomFile(fixture().input));
+}
+BENCHMARK(BM_ReadFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScratchFilesOnly(benchmark::State& state) {
+    vtl::TDicomDataSet ds;
+    vtl::convertDicomFile(fixture().input, ds, false);
+    for (auto _ : state) benchmark::DoNotOptimize(vtl::writeDicomScratchFiles(ds, fixture().dir));
+}
+BENCHMARK(BM_ScratchFilesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
