@@ -915,7 +915,8 @@ void TImageView::mousePressEvent(QMouseEvent* e) {
         if (shift && selection_.selected) {
             selection_.outline.addSeparator();
         } else {
-            deselect();
+            // Deselect, keeping the zoom filter switched off for this drag.
+            vtl::clearSelection(selection_, image_.width(), image_.height());
         }
         drag_ = Drag::Polygon;
         selection_.inProgress = true;
