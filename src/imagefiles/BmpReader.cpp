@@ -352,6 +352,7 @@ TImageBuffer readBmp(ByteView data, const ProgressFn& progress) {
     if (offBits > data.size()) own::fail(kFormat, "pixel data offset lies beyond the end of the file");
     const std::size_t hint = offBits >= 14 + 12 ? offBits : 0;
     const bmp::DibHeader h = bmp::parseDibHeader(data, 14, hint, kFormat);
+    if (hint && hint < h.paletteEnd) own::fail(kFormat, "pixel data offset points into the header");
     // Some writers leave the offset at 0; the pixels then follow the palette.
     const std::size_t pixelOffset = hint ? hint : h.paletteEnd;
     return bmp::decodeDib(h, data, pixelOffset, true, progress, kFormat);

@@ -108,6 +108,19 @@ TImageBuffer readPnm(ByteView data, const ProgressFn& progress) {
                 if (iw & 7) dst[n - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (iw & 7)));
                 pos += n;
             }
+        } else if (!plain && maxval == 255) {
+            // The common case: bytes as they are, no scaling or range check needed.
+            const std::uint8_t* src = data.data() + pos;
+            if (samples == 3) {
+                for (int x = 0; x < iw; ++x, src += 3) {
+                    dst[3 * x] = src[2];
+                    dst[3 * x + 1] = src[1];
+                    dst[3 * x + 2] = src[0];
+                }
+            } else {
+                for (int x = 0; x < iw; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
+            }
+            pos += static_cast<std::size_t>(rowBytes);
         } else {
             const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(samples);
             for (std::size_t i = 0; i < count; ++i) {

@@ -18,6 +18,9 @@ void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& e
     if (extension == ".pbm") kind = '4';
     else if (extension == ".pgm") kind = '5';
     else if (extension == ".ppm") kind = '6';
+    // Reserve the whole file once; the rows are appended below.
+    const std::size_t rowOut = kind == '4' ? (static_cast<std::size_t>(w) + 7) / 8 : static_cast<std::size_t>(w) * (kind == '6' ? 3 : 1);
+    out.reserve(out.size() + 32 + static_cast<std::size_t>(h) * rowOut);
     const std::string header = std::string("P") + kind + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
                                (kind == '4' ? "" : "255\n");
     out.insert(out.end(), header.begin(), header.end());
@@ -31,13 +34,20 @@ void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& e
         } else {
             own::rowToBgr(image, y, bgr.data());
             if (kind == '6') {
-                for (int x = 0; x < w; ++x) {
-                    out.push_back(bgr[3 * x + 2]);
-                    out.push_back(bgr[3 * x + 1]);
-                    out.push_back(bgr[3 * x]);
+                const std::size_t start = out.size();
+                out.resize(start + 3 * static_cast<std::size_t>(w));
+                std::uint8_t* dst = out.data() + start;
+                for (int x = 0; x < w; ++x, dst += 3) {
+                    dst[0] = bgr[3 * x + 2];
+                    dst[1] = bgr[3 * x + 1];
+                    dst[2] = bgr[3 * x];
                 }
             } else if (kind == '5') {
-                for (int x = 0; x < w; ++x) out.push_back(static_cast<std::uint8_t>(grayValue(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x])));
+                const std::size_t start = out.size();
+                out.resize(start + static_cast<std::size_t>(w));
+                for (int x = 0; x < w; ++x)
+                    out[start + static_cast<std::size_t>(x)] =
+                        static_cast<std::uint8_t>(grayValue(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]));
             } else {
                 const std::size_t start = out.size();
                 out.resize(start + pbmRow, 0);

@@ -112,9 +112,12 @@ TImageBuffer readTga(ByteView data, const ProgressFn& progress) {
 
     const bool gray = base == 3;
     const unsigned alphaBits = descriptor & 0x0F;
-    // 32-bit pixels and grey+alpha always carry alpha; 16-bit ones only when the header says so.
-    const bool wantAlpha = (base != 1 && (depth == 32 || (gray && depth == 16))) || (depth == 16 && !gray && base == 2 && alphaBits >= 1) ||
-                           (base == 1 && mapBits == 32) || (base == 1 && mapBits == 16 && alphaBits >= 1);
+    // 32-bit pixels and grey+alpha carry alpha; 16-bit ones only when the
+    // descriptor counts an attribute bit. Unused alpha is dropped below.
+    bool wantAlpha;
+    if (base == 1) wantAlpha = mapBits == 32 || (mapBits == 16 && alphaBits >= 1);
+    else if (gray) wantAlpha = depth == 16;
+    else wantAlpha = depth == 32 || (depth == 16 && alphaBits >= 1);
     const int iw = static_cast<int>(w), ih = static_cast<int>(h);
     TImageBuffer img(iw, ih, PixelFormat::Rgb24);
     TImageBuffer* alpha = wantAlpha ? &img.alpha() : nullptr;
@@ -124,6 +127,11 @@ TImageBuffer readTga(ByteView data, const ProgressFn& progress) {
         const std::uint8_t* src = raw.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(iw) * bytes;
         std::uint8_t* dst = img.scanline(y);
         std::uint8_t* arow = alpha ? alpha->scanline(y) : nullptr;
+        if (base == 2 && bytes == 3 && !rightToLeft) {  // the common case: rows already blue, green, red
+            std::memcpy(dst, src, static_cast<std::size_t>(iw) * 3);
+            own::rowProgress(progress, r, ih);
+            continue;
+        }
         for (int i = 0; i < iw; ++i) {
             const int x = rightToLeft ? iw - 1 - i : i;
             Pixel px;

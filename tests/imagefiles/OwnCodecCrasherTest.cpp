@@ -133,6 +133,11 @@ std::vector<Crasher> crashers() {
         {"bmpPaletteIndexOutOfRange", ".bmp", bmp(4, 1, 8, 0, pal2, {0, 1, 5, 0}), "out of range"},
         {"bmpRlePaletteIndexOutOfRange", ".bmp", bmp(4, 1, 8, 1, pal2, {4, 3, 0, 1}), "out of range"},
         {"bmpHuffman", ".bmp", bmp(4, 1, 1, 3, pal2, {0, 0, 0, 0}, 64), "Huffman"},
+        {"bmpOffsetIntoHeader", ".bmp", [] {
+             Bytes b = bmp(2, 1, 24, 0, {}, Bytes(8, 0));
+             b[10] = 30;
+             return b;
+         }(), "points into the header"},
         {"bmpPngInside", ".bmp", bmp(4, 1, 0, 5, {}, {0, 0, 0, 0}), "bit count"},
 
         {"gifTruncated", ".gif", {'G', 'I', 'F', '8', '9', 'a', 1}, "truncated"},
