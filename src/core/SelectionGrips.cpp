@@ -118,7 +118,38 @@ void moveOutline(TSelectionOutline& o, TPoint d) {
 void shiftMask(TSelectionMask& mask, TPoint d) {
     if (d.x == 0 && d.y == 0) return;
     TSelectionMask out(mask.width(), mask.height(), mask.bits());
-    if (!mask.empty()) {
+    if (!mask.empty() && mask.bits() == 1) {
+        // Byte at a time: a move is applied on every pointer step, so a large
+        // mask must not be walked pixel by pixel.
+        const std::int64_t w = mask.width();
+        const std::int64_t used = (w + 7) / 8;
+        for (std::int32_t y = mask.y1; y <= mask.y2; ++y) {
+            const std::int32_t ny = y + d.y;
+            if (ny < 0 || ny >= mask.height()) continue;
+            const std::uint8_t* src = mask.scanline(y);
+            std::uint8_t* dst = out.scanline(ny);
+            const auto srcBit = [&](std::int64_t b) -> unsigned {
+                return b >= 0 && b < w ? (src[b >> 3] >> (7 - (b & 7))) & 1u : 0u;
+            };
+            for (std::int64_t k = 0; k < used; ++k) {
+                const std::int64_t b = 8 * k - d.x;  // source bit of the byte's first pixel
+                unsigned v;
+                if (b >= 0 && b + 8 <= w && (b & 7) == 0) {
+                    v = src[b >> 3];
+                } else if (b >= 0 && b + 16 <= 8 * used) {
+                    const unsigned s = static_cast<unsigned>(b & 7);
+                    v = ((static_cast<unsigned>(src[b >> 3]) << s) | (static_cast<unsigned>(src[(b >> 3) + 1]) >> (8 - s))) & 0xFFu;
+                } else {
+                    v = 0;
+                    for (int j = 0; j < 8; ++j) v |= srcBit(b + j) << (7 - j);
+                }
+                // Bits beyond the width stay clear.
+                if (8 * k + 8 > w) v &= (0xFFu << (8 * k + 8 - w)) & 0xFFu;
+                dst[k] = static_cast<std::uint8_t>(v);
+            }
+        }
+        out.recomputeBox();
+    } else if (!mask.empty()) {
         for (std::int32_t y = mask.y1; y <= mask.y2; ++y) {
             const std::int32_t ny = y + d.y;
             if (ny < 0 || ny >= mask.height()) continue;

@@ -72,3 +72,28 @@ TEST(SelectionGrips, MovesStayInsideThePicture) {
     EXPECT_EQ(o.vertices[1], (TPoint{kPolygonSeparator, kPolygonSeparator}));
     EXPECT_EQ(o.right, 5);
 }
+
+TEST(SelectionGrips, ShiftingAMaskMatchesPixelByPixel) {
+    // A pseudo-random mask 37 pixels wide (a partial last byte), shifted by
+    // offsets that are and are not whole bytes.
+    TSelectionMask m(37, 9);
+    unsigned seed = 12345;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 37; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1) m.set(x, y);
+        }
+    m.recomputeBox();
+    for (const TPoint d : {TPoint{8, 0}, TPoint{3, 1}, TPoint{-5, -2}, TPoint{-16, 3}, TPoint{13, 0}, TPoint{40, 0}}) {
+        TSelectionMask s = m;
+        shiftMask(s, d);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 37; ++x) {
+                const int sx = x - d.x, sy = y - d.y;
+                const bool want = sx >= 0 && sy >= 0 && sx < 37 && sy < 9 && m.isSet(sx, sy);
+                ASSERT_EQ(s.isSet(x, y), want) << d.x << "," << d.y << " at " << x << "," << y;
+            }
+        // Padding bits past the width stay clear.
+        EXPECT_EQ(s.scanline(4)[4] & 0x07, 0);
+    }
+}
