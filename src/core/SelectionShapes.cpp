@@ -30,8 +30,7 @@ std::array<TPoint, 4> rectangleOfPixels(std::int32_t x, std::int32_t y, std::int
 int ellipseVertexCount(std::int32_t rx, std::int32_t ry) {
     const double m = std::min(rx, ry);
     const long long n = static_cast<long long>(std::trunc(2.0 * std::numbers::pi * m)) / 4;
-    // Radii are bounded by the picture, so n fits comfortably.
-    return static_cast<int>(std::max(3LL, n));
+    return static_cast<int>(std::clamp<long long>(n, 3, kMaxEllipseVertices));
 }
 
 std::vector<TPoint> ellipseVertices(std::int32_t cx, std::int32_t cy, std::int32_t rx, std::int32_t ry,

@@ -20,7 +20,12 @@ std::array<TPoint, 4> rectangleVertices(TPoint a, TPoint b, std::int32_t width, 
 std::array<TPoint, 4> rectangleOfPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                         std::int32_t width, std::int32_t height);
 
-// Number of vertices of an ellipse with radii rx, ry: trunc(2 pi min) div 4, at least 3.
+// An ellipse dragged at a tiny zoom can have radii of millions of pixels; its
+// vertex count is capped so the polygon stays a few megabytes.
+constexpr int kMaxEllipseVertices = 1 << 20;
+
+// Number of vertices of an ellipse with radii rx, ry: trunc(2 pi min) div 4,
+// at least 3 (and at most kMaxEllipseVertices).
 int ellipseVertexCount(std::int32_t rx, std::int32_t ry);
 
 // The ellipse tool's polygon around centre (cx, cy), clamped to 0..width, 0..height.

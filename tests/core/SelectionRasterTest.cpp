@@ -134,7 +134,7 @@ TEST(SelectionShapes, RectangleToolCornersAreInclusivePixels) {
 TEST(SelectionShapes, EllipseVertexCountAndMask) {
     const struct {
         int rx, ry, n;
-    } counts[] = {{0, 0, 3}, {1, 9, 3}, {2, 2, 3}, {3, 5, 4}, {10, 10, 15}, {40, 25, 39}};
+    } counts[] = {{0, 0, 3}, {1, 9, 3}, {2, 2, 3}, {3, 5, 4}, {10, 10, 15}, {40, 25, 39}, {2000000000, 2000000000, kMaxEllipseVertices}};
     for (const auto& c : counts) EXPECT_EQ(ellipseVertexCount(c.rx, c.ry), c.n) << c.rx << "," << c.ry;
 
     // Vertices from the formula, computed here, then the independent fill.
