@@ -70,7 +70,9 @@ void TMainForm::Crop1Click() {
     doc->show();
     TImageView* to = doc->ImageView1;
     const double dpiX = from->image().dpiX, dpiY = from->image().dpiY;
-    from->proc().CopySelectionTo(to->image());
+    // An outline still being drawn is dropped instead of copied; the view
+    // then takes the cleared selection back in step with its tools.
+    if (!from->proc().CopySelectionTo(to->image())) from->deselect();
     to->setBackground(from->background());
     if (dpiX != 0) to->image().dpiX = dpiX;
     if (dpiY != 0) to->image().dpiY = dpiY;

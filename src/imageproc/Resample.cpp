@@ -427,6 +427,9 @@ Contributors buildContributors(std::int32_t srcLen, std::int32_t dstLen, TResamp
                                                       : static_cast<double>(dstLen - 1) / (srcLen - 1);
     const double support = kernelSupport(f);
     const double width = scale >= 1 ? support : support / scale;
+    // Total of the finer weights: each stays within 16 bits for the SIMD pass.
+    constexpr double kFineWeightSum = 4096;
+    std::vector<double> raw;
     c.start.reserve(static_cast<std::size_t>(dstLen) + 1);
     c.weightSum.reserve(static_cast<std::size_t>(dstLen));
     for (std::int32_t i = 0; i < dstLen; ++i) {
@@ -434,11 +437,23 @@ Contributors buildContributors(std::int32_t srcLen, std::int32_t dstLen, TResamp
         const double centre = i / scale;
         const auto lo = static_cast<std::int64_t>(std::floor(centre - width));
         const auto hi = static_cast<std::int64_t>(std::ceil(centre + width));
-        std::int32_t sum = 0;
+        raw.clear();
+        double rawAbs = 0;
+        bool any = false;
         for (std::int64_t j = lo; j <= hi; ++j) {
             const double wv = scale >= 1 ? kernelValue(f, centre - static_cast<double>(j)) * 256
                                          : kernelValue(f, (centre - static_cast<double>(j)) * scale) * 256 * scale;
-            const auto wt = static_cast<std::int32_t>(std::lrint(wv));
+            raw.push_back(wv);
+            rawAbs += std::abs(wv);
+            any = any || std::lrint(wv) != 0;
+        }
+        // Shrinking by more than about 1/512 rounds every weight to 0 and the
+        // picture would come out black; such a list is weighted in finer steps
+        // (the division by the weight sum makes the scale irrelevant).
+        const double fine = (!any && rawAbs > 0) ? kFineWeightSum / rawAbs : 1.0;
+        std::int32_t sum = 0;
+        for (std::int64_t j = lo; j <= hi; ++j) {
+            const auto wt = static_cast<std::int32_t>(std::lrint(raw[static_cast<std::size_t>(j - lo)] * fine));
             if (wt == 0) continue;
             // Mirrored at the edges, then clamped for sources too small to mirror into.
             std::int64_t k = j < 0 ? -j : (j >= srcLen ? 2 * static_cast<std::int64_t>(srcLen) - j - 1 : j);

@@ -188,6 +188,20 @@ TEST(Resample, BlackAndWhiteLinearAndBoxPaths) {
     EXPECT_EQ(channel(box, 1), (std::vector<int>{191, 85}));
 }
 
+TEST(Resample, StrongShrinkKeepsTheBrightness) {
+    // 2000 to 3 columns: 256 x scale is below one half, every weight would round to 0.
+    TImageBuffer src(2000, 2, PixelFormat::Rgb24);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2000; ++x) setPx(src, x, y, 100, 150, static_cast<std::uint8_t>(x % 2 ? 0 : 200));
+    for (TResampleFilter f : {rfTriangle, rfLanczos3, rfMitchell, rfNearest}) {
+        SCOPED_TRACE(resampleFilterName(f));
+        const TImageBuffer out = resamplePicture(src, 3, 1, f);
+        EXPECT_EQ(channel(out, 0), (std::vector<int>{100, 100, 100}));
+        EXPECT_EQ(channel(out, 1), (std::vector<int>{150, 150, 150}));
+        for (int v : channel(out, 2)) EXPECT_NEAR(v, 100, 3);
+    }
+}
+
 TEST(Resample, SinglePixelCoversTheResult) {
     TImageBuffer one(1, 1, PixelFormat::Rgb24);
     setPx(one, 0, 0, 1, 2, 3);
