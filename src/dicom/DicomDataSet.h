@@ -9,9 +9,9 @@ namespace vtl {
 
 using DicomBytes = std::span<const std::uint8_t>;
 
-// Largest picture the reader converts: 16384 x 16384 pixels. The reader holds
-// the 16-bit samples, the 8-bit levels and the document a 24-bit copy at once
-// (about 1.5 GiB at this size); no single frame we know comes near it.
+// Largest picture the reader converts: 16384 x 16384 pixels. The file, the
+// samples, the bitmap and the document's 24-bit copy are held at once (a few
+// GiB at this size); no single frame we know comes near it.
 constexpr std::uint64_t kMaxDicomPixels = std::uint64_t{1} << 28;
 
 // Longest tag listing: real headers list in well under a megabyte; the cap
