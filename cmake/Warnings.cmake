@@ -1,6 +1,10 @@
 # Warnings are fixed, not silenced: the CI build turns them into errors.
 option(VTL_WERROR "Treat warnings as errors" OFF)
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+# GCC can limit shadowing warnings to locals; clang has only the broad form.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wshadow=local)
+endif()
 if(VTL_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -8,6 +8,8 @@
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vistranel"));
     setOrganizationName(QStringLiteral("Vistranel"));
+    // The application title: the task bar text, and the title of the program's message boxes.
+    setApplicationDisplayName(app::kApplicationTitle);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
