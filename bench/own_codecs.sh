@@ -2,7 +2,8 @@
 # Decoding and encoding of GIF, PCX, Targa, BMP and PNM by our own coders, side
 # by side with ImageMagick on one thread, on one 6000 x 4000 photo-like picture
 # made here with ImageMagick. Goal: our time at most 1.0x ImageMagick's.
-# Both sides are timed end to end as commands (best of 3 wall times): encode =
+# Both sides are timed end to end as commands (best of 3 CPU times, user +
+# system, so that other work on a shared machine does not count): encode =
 # read the PPM and write the format; decode = read ImageMagick's file of the
 # format. The in-memory coder times follow from Google Benchmark.
 # Usage: bench/own_codecs.sh [BUILD_DIR]
@@ -21,15 +22,13 @@ trap 'rm -rf "$work"' EXIT
 
 echo "making the 6000 x 4000 picture..."
 convert -limit thread 1 -seed 7 -size 6000x4000 plasma:fractal -blur 0x3 \
-    -attenuate 0.4 +noise Gaussian "$work/in.ppm"
+    -attenuate 0.4 +noise Gaussian -depth 8 "$work/in.ppm"
 
-best() {  # best wall time of three runs, seconds
-    local b="" s e t
+best() {  # best CPU time (user + system) of three runs, seconds
+    local b="" t
     for _ in 1 2 3; do
-        s=$EPOCHREALTIME
-        "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-        e=$EPOCHREALTIME
-        t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }')
+        /usr/bin/time -f '%U %S' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+        t=$(tail -n 1 "$work/time" | awk '{ printf "%.3f", $1 + $2 }')
         if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
     done
     echo "$b"

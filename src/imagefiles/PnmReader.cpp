@@ -121,6 +121,17 @@ TImageBuffer readPnm(ByteView data, const ProgressFn& progress) {
                 for (int x = 0; x < iw; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
             }
             pos += static_cast<std::size_t>(rowBytes);
+        } else if (!plain && bytesPerSample == 2) {
+            const std::uint8_t* src = data.data() + pos;
+            const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(samples);
+            for (std::size_t i = 0; i < count; ++i, src += 2) rgb[i] = level(static_cast<std::uint64_t>((src[0] << 8) | src[1]));
+            pos += static_cast<std::size_t>(rowBytes);
+            for (int x = 0; x < iw; ++x) {
+                const std::uint8_t* q = rgb.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(samples);
+                dst[3 * x] = q[samples == 3 ? 2 : 0];
+                dst[3 * x + 1] = q[samples == 3 ? 1 : 0];
+                dst[3 * x + 2] = q[0];
+            }
         } else {
             const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(samples);
             for (std::size_t i = 0; i < count; ++i) {

@@ -181,6 +181,65 @@ TEST(PnmReader, HeadersCommentsAndMaximumValues) {
     }
 }
 
+Bytes pcxHeader(unsigned encoding, unsigned bpp, unsigned planes, unsigned w, unsigned h, unsigned bpl,
+                const std::vector<std::uint32_t>& egaPalette) {
+    Bytes b(128, 0);
+    b[0] = 0x0A;
+    b[1] = 5;
+    b[2] = static_cast<std::uint8_t>(encoding);
+    b[3] = static_cast<std::uint8_t>(bpp);
+    b[8] = static_cast<std::uint8_t>(w - 1);
+    b[10] = static_cast<std::uint8_t>(h - 1);
+    for (std::size_t i = 0; i < egaPalette.size(); ++i) {
+        b[16 + 3 * i] = static_cast<std::uint8_t>(egaPalette[i] >> 16);
+        b[17 + 3 * i] = static_cast<std::uint8_t>(egaPalette[i] >> 8);
+        b[18 + 3 * i] = static_cast<std::uint8_t>(egaPalette[i]);
+    }
+    b[65] = static_cast<std::uint8_t>(planes);
+    b[66] = static_cast<std::uint8_t>(bpl);
+    return b;
+}
+
+TEST(PcxReader, EgaPlanesPackedNibblesVgaPaletteAndRuns) {
+    std::vector<std::uint32_t> ega;
+    for (std::uint32_t i = 0; i < 16; ++i) ega.push_back((i * 16) << 16 | (255 - i * 16) << 8 | i);
+    auto entry = [&](int i) { return Rgba{i * 16, 255 - i * 16, i}; };
+    const std::vector<Rgba> expect = {entry(5), entry(10), entry(15)};
+    auto row = [](const TImageBuffer& img, int y) {
+        std::vector<Rgba> v;
+        for (int x = 0; x < img.width(); ++x) v.push_back(pixel(img, x, y));
+        return v;
+    };
+
+    Bytes planar = pcxHeader(0, 1, 4, 3, 1, 2, ega);  // indices 5, 10, 15 as four bit planes
+    planar.insert(planar.end(), {0xA0, 0, 0x60, 0, 0xA0, 0, 0x60, 0});
+    EXPECT_EQ(row(readPcx(planar, nullptr), 0), expect);
+
+    Bytes packed = pcxHeader(1, 4, 1, 3, 1, 2, ega);  // the same as nibbles, run-length coded
+    packed.insert(packed.end(), {0x5A, 0xC1, 0xF0});
+    EXPECT_EQ(row(readPcx(packed, nullptr), 0), expect);
+
+    Bytes vga = pcxHeader(1, 8, 1, 2, 1, 2, {});
+    vga.insert(vga.end(), {0xC2, 7, 0x0C});
+    vga.resize(vga.size() + 768, 0);
+    vga[vga.size() - 768 + 21] = 1;  // entry 7: (1, 2, 3)
+    vga[vga.size() - 768 + 22] = 2;
+    vga[vga.size() - 768 + 23] = 3;
+    EXPECT_EQ(row(readPcx(vga, nullptr), 0), (std::vector<Rgba>{{1, 2, 3}, {1, 2, 3}}));
+
+    Bytes across = pcxHeader(1, 8, 3, 1, 2, 2, {});  // one run covering both three-plane lines
+    across.insert(across.end(), {0xCC, 0x40});
+    const TImageBuffer a = readPcx(across, nullptr);
+    EXPECT_EQ(pixel(a, 0, 0), (Rgba{64, 64, 64}));
+    EXPECT_EQ(pixel(a, 0, 1), (Rgba{64, 64, 64}));
+
+    Bytes mono = pcxHeader(0, 1, 1, 8, 1, 2, {0xFFFFFF, 0x000000});  // white first: bits flipped
+    mono.insert(mono.end(), {0xF0, 0});
+    const TImageBuffer m = readPcx(mono, nullptr);
+    EXPECT_EQ(m.format(), PixelFormat::Bw1);
+    EXPECT_EQ(m.scanline(0)[0], 0x0F);
+}
+
 // An icon entry in DIB form: w x h, 24-bit, with an AND mask.
 Bytes dibEntry(int w, int h, unsigned bits, std::uint8_t value, const std::vector<int>& transparent) {
     Bytes b;
