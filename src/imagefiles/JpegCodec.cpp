@@ -25,6 +25,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool sawEnd;  // the data ran out: libjpeg then reads an end-of-image marker
 };
 
 [[noreturn]] void onJpegError(j_common_ptr c) {
@@ -35,10 +36,13 @@ struct ErrorManager {
 
 void onJpegMessage(j_common_ptr c, int level) {
     if (level >= 0) return;  // trace messages
-    // Data that ends early is padded with grey by libjpeg; a picture with a
-    // grey tail is a damaged picture, so stop here.
+    auto* e = reinterpret_cast<ErrorManager*>(c->err);
     if (c->err->msg_code == JWRN_JPEG_EOF) {
-        auto* e = reinterpret_cast<ErrorManager*>(c->err);
+        // Only the closing marker may be missing; whether pixel data is
+        // missing too shows when the decoder runs short of it.
+        e->sawEnd = true;
+    } else if (c->err->msg_code == JWRN_HIT_MARKER && e->sawEnd) {
+        // libjpeg would pad the rest with grey; a grey tail is a damaged picture.
         std::snprintf(e->message, sizeof e->message, "the file is truncated");
         std::longjmp(e->jump, 1);
     }
@@ -50,6 +54,7 @@ void installErrors(ErrorManager& err, jpeg_common_struct* c) {
     err.pub.error_exit = &onJpegError;
     err.pub.emit_message = &onJpegMessage;
     err.message[0] = 0;
+    err.sawEnd = false;
 }
 
 struct DecompressGuard {
@@ -75,6 +80,14 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
+    // A progressive file has been read whole by now; if it ended early, some
+    // coefficients never got their last refinement (coef_bits not 0).
+    if (cinfo.progressive_mode && cinfo.coef_bits) {
+        const auto* err = reinterpret_cast<const ErrorManager*>(cinfo.err);
+        for (int c = 0; err->sawEnd && c < cinfo.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (cinfo.coef_bits[c][k] != 0) throw ImageError("JPEG: the file is truncated");
+    }
     const auto w = static_cast<std::int32_t>(cinfo.output_width);
     const auto h = static_cast<std::int32_t>(cinfo.output_height);
     work.image = TImageBuffer(w, h, PixelFormat::Rgb24);

@@ -197,6 +197,15 @@ std::vector<Hostile> corpus() {
                  }(), "JPEG:"});
     c.push_back({"jpeg_precision_12", ".jpg", jpegWith([](Bytes& d, std::size_t s) { d[s + 4] = 12; }), "JPEG:"});
     c.push_back({"jpeg_bad_huffman_table", ".jpg", jpegBadHuffman(), "JPEG:"});
+    c.push_back({"jpeg_progressive_cut_before_last_scan", ".jpg", [] {
+                     SaveParams p;
+                     p.jpegProgressive = true;
+                     Bytes d = encodeAs(".jpg", makeRgb(16, 16), p);
+                     std::size_t lastScan = 0;
+                     for (std::size_t i = 2; i + 1 < d.size(); ++i)
+                         if (d[i] == 0xFF && d[i + 1] == 0xDA) lastScan = i;
+                     return prefixOf(d, lastScan);
+                 }(), "JPEG:"});
 
     const Bytes j2k = encodeAs(".j2k", makeRgb(16, 16));
     const Bytes jp2 = encodeAs(".jp2", makeRgb(16, 16));

@@ -111,6 +111,19 @@ TEST_F(LibraryRoundTrip, JpegStaysCloseAndFollowsQuality) {
     EXPECT_FALSE(decodeAs(".jpg", encodeAs(".jpg", withAlpha(rgb))).hasAlpha());
 }
 
+TEST_F(LibraryRoundTrip, JpegMissingOnlyItsEndMarkerStillDecodes) {
+    const TImageBuffer rgb = makeRgb(40, 24, false);
+    SaveParams progressive;
+    progressive.jpegProgressive = true;
+    for (const SaveParams& p : {SaveParams{}, progressive}) {
+        const Bytes whole = encodeAs(".jpg", rgb, p);
+        ASSERT_EQ(whole[whole.size() - 2], 0xFF);
+        ASSERT_EQ(whole.back(), 0xD9);
+        const Bytes cut(whole.begin(), whole.end() - 2);
+        EXPECT_TRUE(decodeAs(".jpg", cut).samePixels(decodeAs(".jpg", whole))) << p.jpegProgressive;
+    }
+}
+
 TEST_F(LibraryRoundTrip, Jpeg2000QualityBelowHundredIsLossyAndSmaller) {
     const TImageBuffer rgb = makeRgb(64, 64, false);
     SaveParams q50;
