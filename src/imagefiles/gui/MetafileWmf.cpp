@@ -1,5 +1,4 @@
 // Windows metafiles (16-bit records), plain or with the placeable header.
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
