@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
 #include <QPalette>
 
 #include "AppGlobals.h"
@@ -10,6 +11,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("Vistranel"));
     // The application title: the task bar text, and the title of the program's message boxes.
     setApplicationDisplayName(app::kApplicationTitle);
+    // The interface is Chinese throughout: Qt's own buttons and dialogs follow.
+    if (qtTranslator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTranslator_);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

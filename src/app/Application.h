@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QTranslator>
 
 // The application object: its default handler reports an exception that
 // escapes an event handler in a message box, and the program goes on.
@@ -8,6 +9,9 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QTranslator qtTranslator_;
 };
 
 // Resolves system colour values from the current Qt palette.
