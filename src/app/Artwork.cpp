@@ -103,14 +103,18 @@ QImage fileMenuBars() {
 
 QImage clientTile() {
     QImage img(600, 500, QImage::Format_RGB32);
+    img.fill(QColor(90, 106, 130));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient bg(0, 0, 600, 500);
-    bg.setColorAt(0, QColor(96, 112, 136));
-    bg.setColorAt(1, QColor(84, 100, 124));
-    p.fillRect(img.rect(), bg);
-    // Faint cells; the field wraps so that the tile repeats without seams.
-    drawCellField(p, QRectF(0, 0, 600, 500), 40, 11u, 40);
+    // Faint cells, drawn again one tile over in every direction so that the
+    // repeated tile shows no seams.
+    for (int dx : {-600, 0, 600})
+        for (int dy : {-500, 0, 500}) {
+            p.save();
+            p.translate(dx, dy);
+            drawCellField(p, QRectF(0, 0, 600, 500), 40, 11u, 40);
+            p.restore();
+        }
     return img;
 }
 

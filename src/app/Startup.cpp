@@ -31,9 +31,10 @@ int RunVistranel(int splashMillis) {
 
     // 5. The main window, visible and maximized from its creation on.
     MainForm = new TMainForm();
+    // Without a window manager (a bare virtual display) nothing maximizes, so the
+    // normal geometry covers the screen too.
+    MainForm->setGeometry(MainForm->screen()->availableGeometry());
     MainForm->showMaximized();
-    // Without a window manager (a bare virtual display) nothing maximizes: fill the screen ourselves.
-    if (!MainForm->isMaximized()) MainForm->setGeometry(MainForm->screen()->availableGeometry());
 
     // The long-lived dialogs, hidden until their commands show them.
     MainForm->dicomReader();
