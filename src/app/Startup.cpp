@@ -8,6 +8,8 @@
 #include "AppGlobals.h"
 #include "MainForm.h"
 #include "PowerForm.h"
+#include "ResizeDialog.h"
+#include "RotateDialog.h"
 #include "SplashForm.h"
 
 int RunVistranel(int splashMillis) {
@@ -37,6 +39,8 @@ int RunVistranel(int splashMillis) {
     MainForm->showMaximized();
 
     // The long-lived dialogs, hidden until their commands show them.
+    new TfRotate(MainForm);
+    new TfResize(MainForm);
     MainForm->dicomReader();
 
     // 6. The splash goes.
