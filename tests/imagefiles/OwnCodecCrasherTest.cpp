@@ -202,6 +202,9 @@ std::vector<Crasher> crashers() {
     };
 }
 
+// Test names carry the case; print only that instead of the raw bytes.
+void PrintTo(const Crasher& c, std::ostream* os) { *os << c.name; }
+
 class OwnCodecCrasher : public testing::TestWithParam<Crasher> {
     GifSlots slots_;
 };

@@ -101,6 +101,9 @@ const Ref kRefs[] = {
     {"ourIco", ".ico", nullptr, fewAlpha},
 };
 
+// Test names carry the case; print only that instead of the raw bytes.
+void PrintTo(const Ref& c, std::ostream* os) { *os << c.name; }
+
 class OwnCodecReference : public testing::TestWithParam<Ref> {
 protected:
     void SetUp() override {

@@ -85,6 +85,9 @@ const Case kCases[] = {
     {"icoBw", ".ico", Source::Bw, none, PixelFormat::Rgb24, kSame},
 };
 
+// Test names carry the case; print only that instead of the raw bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class OwnCodecRoundTrip : public testing::TestWithParam<Case> {
     GifSlots slots_;
 };
