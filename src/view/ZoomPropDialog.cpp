@@ -10,6 +10,7 @@
 TfZProp* fZProp = nullptr;
 
 TfZProp::TfZProp(QWidget* parent) : QDialog(parent) {
+    if (!fZProp) fZProp = this;
     setObjectName(QStringLiteral("fZProp"));
     setWindowTitle(QStringLiteral("缩变属性"));
     setModal(true);
@@ -39,6 +40,10 @@ TfZProp::TfZProp(QWidget* parent) : QDialog(parent) {
     grid->addLayout(buttons, 2, 0, 1, 2);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfZProp::~TfZProp() {
+    if (fZProp == this) fZProp = nullptr;
 }
 
 vtl::TResampleFilter TfZProp::filter() const {

@@ -14,6 +14,7 @@ class TfZProp : public QDialog {
     Q_OBJECT
 public:
     explicit TfZProp(QWidget* parent = nullptr);
+    ~TfZProp() override;
 
     QComboBox* ComboBox1 = nullptr;  // the twelve filters, item i is filter i
     QCheckBox* CheckBox1 = nullptr;  // delay filtering
@@ -25,5 +26,6 @@ public:
     bool delayed() const;
 };
 
-// The application's one instance, created hidden at start-up.
+// The application's one instance, created hidden at start-up: the first
+// TfZProp made registers itself here and unregisters when destroyed.
 extern TfZProp* fZProp;
