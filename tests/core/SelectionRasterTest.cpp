@@ -80,6 +80,19 @@ TEST(SelectionRaster, PolygonsMatchAnIndependentFill) {
             expectMaskEquals(m, referenceFill(poly, 20, 15));
         }
     }
+    // Random polygons, reaching past every edge, against the same reference.
+    unsigned seed = 2024;
+    const auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<unsigned>(hi - lo + 1));
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<TPoint> poly(static_cast<std::size_t>(next(3, 12)));
+        for (TPoint& p : poly) p = {next(-6, 26), next(-6, 21)};
+        TSelectionMask m(20, 15);
+        rasterizePolygon(poly.data(), poly.size(), m);
+        expectMaskEquals(m, referenceFill(poly, 20, 15));
+    }
     // Wider than one 64-pixel parity word, crossing word boundaries.
     const std::vector<TPoint> wide = {{3, 0}, {150, 2}, {140, 9}, {64, 5}, {63, 9}, {1, 8}};
     TSelectionMask m(151, 10);
