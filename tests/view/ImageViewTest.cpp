@@ -232,6 +232,23 @@ private slots:
         const QPoint a = f.v.imageToClient({30, 30}), b = f.v.imageToClient({35, 40});
         drag(f.v, a, b);
         QVERIFY(maskIs(f.v.selection().mask, 30, 30, 35, 40));
+        // Alt: a square in picture pixels.
+        drag(f.v, f.v.imageToClient({10, 10}), f.v.imageToClient({20, 12}), Qt::AltModifier);
+        QVERIFY(maskIs(f.v.selection().mask, 10, 10, 20, 20));
+    }
+
+    void polygonAltSnapsToStraightLines() {
+        Fixture f(100, 100);
+        f.v.setMouseInteract(mi(miSelectPolygon));
+        click(f.v, {60, 60});
+        press(f.v, {100, 64}, Qt::AltModifier);  // nearly level: snapped to the vertex's row
+        release(f.v, {100, 64}, Qt::AltModifier);
+        click(f.v, {100, 100});
+        sendMouse(f.v, QEvent::MouseButtonDblClick, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+        release(f.v, {100, 100});
+        const auto& v = f.v.selection().outline.vertices;
+        QCOMPARE(v.size(), std::size_t(3));
+        QCOMPARE(v[1], (TPoint{50, 10}));
     }
 
     void pressAndReleaseInPlaceDeselects() {
