@@ -125,6 +125,11 @@ private slots:
         for (int i = 0; i < 4; ++i) f.v.timerTick();
         QCOMPARE(f.v.filterDelay(), 0);
         QCOMPARE(f.v.outlineDelay(), 0);
+        // A zoom whose displayed size would not fit 32 bits is refused.
+        f.v.setZoom(1e10);
+        QCOMPARE(f.v.zoom(), 120.0);
+        f.v.setZoom(1e6);  // 500000 screen pixels: still fine
+        QCOMPARE(f.v.displayedSize(), QSize(500000, 500000));
     }
 
     void fitUsesTheWholeClient() {
