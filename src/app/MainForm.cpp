@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -505,7 +506,10 @@ void TMainForm::UpdateMenuItems() {
             TImageView* v = active->ImageView1;
             {
                 const QSignalBlocker block(ComboBox1);
-                ComboBox1->setEditText(QString::number(v->zoom(), 'g', 15));
+                // The same shortest form the slider rule writes.
+                QLocale l;
+                l.setNumberOptions(QLocale::OmitGroupSeparator);
+                ComboBox1->setEditText(l.toString(v->zoom(), 'g', 15));
             }
             // The slider clamps; its rule runs only when the position really changes.
             TrackBar1->setValue(static_cast<int>(std::trunc(v->zoom() * 10)));

@@ -11,6 +11,7 @@
 #include "ResizeDialog.h"
 #include "RotateDialog.h"
 #include "SplashForm.h"
+#include "ZoomPropDialog.h"
 
 int RunVistranel(int splashMillis) {
     // 2-3. The splash, painted once, then a blocking wait: no messages are processed.
@@ -41,6 +42,7 @@ int RunVistranel(int splashMillis) {
     // The long-lived dialogs, hidden until their commands show them.
     new TfRotate(MainForm);
     new TfResize(MainForm);
+    new TfZProp(MainForm);
     MainForm->dicomReader();
 
     // 6. The splash goes.
