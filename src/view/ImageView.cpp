@@ -554,20 +554,20 @@ void TImageView::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// Single-pixel line with a running dash counter (four black, four white).
-void dashLine(QImage& img, QPoint a, QPoint b, int& count) {
+// Walks a single-pixel line from a to b, calling plot(x, y, inside) for every
+// point; inside says whether it lies on the image. Lines far outside the image
+// are not walked pixel by pixel.
+template <class Plot>
+void walkLine(const QImage& img, QPoint a, QPoint b, Plot plot) {
     const int w = img.width(), h = img.height();
     int x0 = a.x(), y0 = a.y();
     const int dx = std::abs(b.x() - x0), dy = -std::abs(b.y() - y0);
     const int sx = x0 < b.x() ? 1 : -1, sy = y0 < b.y() ? 1 : -1;
     int err = dx + dy;
-    // Lines far outside the client are not walked pixel by pixel.
     const long long span = std::max<long long>(dx, -static_cast<long long>(dy));
     if (span > 4LL * (w + h) + 1000000) return;
     for (;;) {
-        if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h)
-            reinterpret_cast<QRgb*>(img.scanLine(y0))[x0] = ((count / kDashLength) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
-        ++count;
+        plot(x0, y0, x0 >= 0 && y0 >= 0 && x0 < w && y0 < h);
         if (x0 == b.x() && y0 == b.y()) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -581,28 +581,21 @@ void dashLine(QImage& img, QPoint a, QPoint b, int& count) {
     }
 }
 
+// Single-pixel line with a running dash counter (four black, four white).
+void dashLine(QImage& img, QPoint a, QPoint b, int& count) {
+    walkLine(img, a, b, [&](int x, int y, bool inside) {
+        if (inside)
+            reinterpret_cast<QRgb*>(img.scanLine(y))[x] = ((count / kDashLength) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+        ++count;
+    });
+}
+
 void invertLine(QImage& img, QPoint a, QPoint b) {
-    const int w = img.width(), h = img.height();
-    int x0 = a.x(), y0 = a.y();
-    const int dx = std::abs(b.x() - x0), dy = -std::abs(b.y() - y0);
-    const int sx = x0 < b.x() ? 1 : -1, sy = y0 < b.y() ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h) {
-            QRgb& p = reinterpret_cast<QRgb*>(img.scanLine(y0))[x0];
-            p = 0xFF000000u | (~p & 0x00FFFFFFu);
-        }
-        if (x0 == b.x() && y0 == b.y()) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    walkLine(img, a, b, [&](int x, int y, bool inside) {
+        if (!inside) return;
+        QRgb& p = reinterpret_cast<QRgb*>(img.scanLine(y))[x];
+        p = 0xFF000000u | (~p & 0x00FFFFFFu);
+    });
 }
 
 }  // namespace
