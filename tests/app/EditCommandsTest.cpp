@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "AppTestSupport.h"
+
 #include <functional>
 
 #include "AppGlobals.h"
@@ -78,20 +80,12 @@ private slots:
         app::questionHook() = [](QWidget*, const QString&) { return QMessageBox::No; };
         app::errorHook() = [this](QWidget*, const QString& text) { errors << text; };
         app::messageHook() = [this](QWidget*, const QString& text) { errors << text; };
-        form = new TMainForm();
-        MainForm = form;
-        form->resize(1024, 768);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form = showMainForm();
+        QVERIFY(form->isVisible());
     }
 
     void cleanup() {
-        for (TMDIChild* d : form->documents()) {
-            d->Modified = false;
-            d->close();
-        }
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeAllDocuments(form);
         QVERIFY(errors.isEmpty());
         errors.clear();
     }

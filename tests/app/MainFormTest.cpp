@@ -18,6 +18,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include "AppTestSupport.h"
+
 #include "AppGlobals.h"
 #include "Artwork.h"
 #include "ChildWin.h"
@@ -48,16 +50,6 @@ private:
         return qobject_cast<QWidget*>(o)->isEnabled();
     }
 
-    void closeAll() {
-        for (TMDIChild* d : form->documents()) {
-            d->Modified = false;
-            d->close();
-        }
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
     // Writes a small BMP by hand: 2 x 2, 24-bit.
     QString writeBmp(const QString& name, int w, int h) {
         vtl::TImageBuffer img(w, h);
@@ -79,15 +71,12 @@ private slots:
         };
         app::errorHook() = [this](QWidget*, const QString& text) { errors << text; };
         app::messageHook() = [this](QWidget*, const QString& text) { errors << text; };
-        form = new TMainForm();
-        MainForm = form;
-        form->resize(1024, 768);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form = showMainForm();
+        QVERIFY(form->isVisible());
     }
 
     void cleanup() {
-        closeAll();
+        closeAllDocuments(form);
         asked.clear();
         errors.clear();
     }

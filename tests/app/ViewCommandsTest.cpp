@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "AppTestSupport.h"
+
 #include "AppGlobals.h"
 #include "ChildWin.h"
 #include "ImageView.h"
@@ -51,21 +53,12 @@ private slots:
         QVERIFY(dir.isValid());
         QDir::setCurrent(dir.path());
         app::errorHook() = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
-        form = new TMainForm();
-        MainForm = form;
-        form->resize(1024, 768);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form = showMainForm();
+        QVERIFY(form->isVisible());
     }
 
     void cleanup() {
-        for (TMDIChild* d : form->documents()) {
-            d->Modified = false;
-            d->close();
-        }
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        closeAllDocuments(form);
         for (QToolButton* b : form->toolButtons()) b->setChecked(b == form->SpeedButton5);
     }
 
