@@ -217,6 +217,19 @@ private slots:
         QCOMPARE(errors.size(), 1);
     }
 
+    void aviFilesOpenAsEmptyListedDocuments() {
+        const QString path = dir.filePath(QStringLiteral("movie.AVI"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("RIFF\0\0\0\0AVI LIST");
+        f.close();
+        TMDIChild* d = form->OpenDocument(path, false);
+        QVERIFY(d->ImageView1->image().empty());
+        QCOMPARE(listEntries(), QStringList{path});
+        QVERIFY(errors.isEmpty());
+        QVERIFY(!d->Modified);
+    }
+
     void unknownExtensionSavesNothingAndStaysModified() {
         TMDIChild* d = form->OpenDocument(QStringLiteral("picture.xyz"), true);
         d->Modified = true;
