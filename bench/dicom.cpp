@@ -1,9 +1,9 @@
 // A 4096 x 4096 16-bit file through the whole reader, as a DICOM open does it
 // (goal: under 0.3 s). Steps are also timed alone to show where the time goes.
-#include "DicomParser.h"
-#include "DicomReader.h"
-#include "GreyPicture.h"
-#include "PixelScale.h"
+#include "dicom/DicomParser.h"
+#include "dicom/DicomReader.h"
+#include "dicom/GreyPicture.h"
+#include "dicom/PixelScale.h"
 
 #include <benchmark/benchmark.h>
 

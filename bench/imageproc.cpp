@@ -1,8 +1,8 @@
 // The image processor's geometry on the 6000 x 4000 picture that
 // bench/imageproc.sh also gives ImageMagick and vips.
-#include "ImageBuffer.h"
-#include "Resample.h"
-#include "Rotate.h"
+#include "core/ImageBuffer.h"
+#include "imageproc/Resample.h"
+#include "imageproc/Rotate.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "Codec.h"
-#include "ImageError.h"
-#include "ImageIO.h"
-#include "LzwSlots.h"
-#include "SaveParams.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageError.h"
+#include "imagefiles/ImageIO.h"
+#include "imagefiles/LzwSlots.h"
+#include "core/SaveParams.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "ImageIO.h"
-#include "LzwSlots.h"
-#include "OwnCodecs.h"
+#include "imagefiles/ImageIO.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace {
 

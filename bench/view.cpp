@@ -10,9 +10,9 @@
 #include <numbers>
 #include <random>
 
-#include "ImageView.h"
-#include "MagicWand.h"
-#include "SelectionRaster.h"
+#include "view/ImageView.h"
+#include "core/MagicWand.h"
+#include "core/SelectionRaster.h"
 
 namespace {
 

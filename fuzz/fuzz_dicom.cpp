@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through the DICOM reader: parse, swap, scale, picture.
-#include "DicomParser.h"
-#include "GreyPicture.h"
-#include "ImageError.h"
-#include "PixelScale.h"
+#include "dicom/DicomParser.h"
+#include "dicom/GreyPicture.h"
+#include "core/ImageError.h"
+#include "dicom/PixelScale.h"
 
 #include <cstdint>
 #include <cstdlib>

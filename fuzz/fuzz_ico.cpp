@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ImageError.h"
-#include "LzwSlots.h"
-#include "OwnCodecs.h"
+#include "core/ImageError.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/OwnCodecs.h"
 
 // GIF needs the LZW coder in its slot; icons reach the PNG codec through the table.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ImageError.h"
-#include "LzwSlots.h"
-#include "OwnCodecs.h"
+#include "core/ImageError.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/OwnCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

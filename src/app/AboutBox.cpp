@@ -1,4 +1,4 @@
-#include "AboutBox.h"
+#include "app/AboutBox.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -13,8 +13,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "AppGlobals.h"
-#include "Artwork.h"
+#include "app/AppGlobals.h"
+#include "app/Artwork.h"
 
 namespace {
 

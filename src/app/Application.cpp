@@ -1,10 +1,10 @@
-#include "Application.h"
+#include "app/Application.h"
 
 #include <QLibraryInfo>
 #include <QPalette>
 
-#include "AppGlobals.h"
-#include "Color.h"
+#include "app/AppGlobals.h"
+#include "core/Color.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vistranel"));

@@ -1,4 +1,4 @@
-#include "ChildWin.h"
+#include "app/ChildWin.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -6,9 +6,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "AppGlobals.h"
-#include "ImageView.h"
-#include "MainForm.h"
+#include "app/AppGlobals.h"
+#include "view/ImageView.h"
+#include "app/MainForm.h"
 
 TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("MDIChild"));

@@ -1,4 +1,4 @@
-#include "FileMenuStrip.h"
+#include "app/FileMenuStrip.h"
 
 #include <QBitmap>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "app/MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,18 +26,18 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "AboutBox.h"
-#include "AppGlobals.h"
-#include "Artwork.h"
-#include "ChildWin.h"
-#include "DicomReadForm.h"
-#include "FileMenuStrip.h"
-#include "HelpWindow.h"
-#include "ImageError.h"
-#include "ImageView.h"
-#include "LzwSlots.h"
-#include "Metafile.h"
-#include "ToolIcons.h"
+#include "app/AboutBox.h"
+#include "app/AppGlobals.h"
+#include "app/Artwork.h"
+#include "app/ChildWin.h"
+#include "dicom/gui/DicomReadForm.h"
+#include "app/FileMenuStrip.h"
+#include "app/HelpWindow.h"
+#include "core/ImageError.h"
+#include "view/ImageView.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/gui/Metafile.h"
+#include "app/ToolIcons.h"
 
 namespace {
 

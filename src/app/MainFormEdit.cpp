@@ -1,11 +1,11 @@
 // Edit and geometry commands of the main window.
-#include "AppGlobals.h"
-#include "ChildWin.h"
-#include "ImageView.h"
-#include "MainForm.h"
-#include "QtClipboard.h"
-#include "ResizeDialog.h"
-#include "RotateDialog.h"
+#include "app/AppGlobals.h"
+#include "app/ChildWin.h"
+#include "view/ImageView.h"
+#include "app/MainForm.h"
+#include "ui/QtClipboard.h"
+#include "ui/ResizeDialog.h"
+#include "ui/RotateDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,14 +2,14 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
-#include "AppGlobals.h"
-#include "ChildWin.h"
-#include "DicomReadForm.h"
-#include "ImageError.h"
-#include "ImageView.h"
-#include "MainForm.h"
-#include "OpenImageDialog.h"
-#include "SaveImageDialog.h"
+#include "app/AppGlobals.h"
+#include "app/ChildWin.h"
+#include "dicom/gui/DicomReadForm.h"
+#include "core/ImageError.h"
+#include "view/ImageView.h"
+#include "app/MainForm.h"
+#include "imagefiles/gui/OpenImageDialog.h"
+#include "imagefiles/gui/SaveImageDialog.h"
 
 QString TMainForm::runOpenDialog() {
     if (!OpenImageDialog1) OpenImageDialog1 = new vtl::TOpenImageDialog(this);

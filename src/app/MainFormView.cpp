@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ChildWin.h"
-#include "ImageView.h"
-#include "MainForm.h"
-#include "ViewCursors.h"
-#include "ZoomPropDialog.h"
+#include "app/ChildWin.h"
+#include "view/ImageView.h"
+#include "app/MainForm.h"
+#include "view/ViewCursors.h"
+#include "view/ZoomPropDialog.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // directory, keyed with the fixed session key (VISTRANEL_DB_KEY or its
 // default), with an empty table "power" and optionally some users.
 
-#include "UserDatabase.h"
+#include "app/UserDatabase.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "PowerForm.h"
+#include "app/PowerForm.h"
 
 #include <QApplication>
 #include <QComboBox>

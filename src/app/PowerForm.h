@@ -2,7 +2,7 @@
 // The login form. Creating it opens the user database and fills the user
 // list; start-up keeps it hidden for the whole run.
 
-#include "UserDatabase.h"
+#include "app/UserDatabase.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "SplashForm.h"
+#include "app/SplashForm.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 
-#include "Artwork.h"
+#include "app/Artwork.h"
 
 namespace {
 

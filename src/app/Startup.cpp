@@ -1,17 +1,17 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
 
-#include "AppGlobals.h"
-#include "MainForm.h"
-#include "PowerForm.h"
-#include "ResizeDialog.h"
-#include "RotateDialog.h"
-#include "SplashForm.h"
-#include "ZoomPropDialog.h"
+#include "app/AppGlobals.h"
+#include "app/MainForm.h"
+#include "app/PowerForm.h"
+#include "ui/ResizeDialog.h"
+#include "ui/RotateDialog.h"
+#include "app/SplashForm.h"
+#include "view/ZoomPropDialog.h"
 
 int RunVistranel(int splashMillis) {
     // 2-3. The splash, painted once, then a blocking wait: no messages are processed.

@@ -1,4 +1,4 @@
-#include "ToolIcons.h"
+#include "app/ToolIcons.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "UserDatabase.h"
+#include "app/UserDatabase.h"
 
 // sqlite3_key is only declared for codec builds; SQLCipher is one.
 #define SQLITE_HAS_CODEC 1

@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "Startup.h"
+#include "app/Application.h"
+#include "app/Startup.h"
 
 int main(int argc, char** argv) {
     // 1. Application-wide settings before any window exists.

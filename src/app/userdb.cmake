@@ -6,7 +6,7 @@ pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET GLOBAL sqlcipher)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET GLOBAL libcrypto)
 
 add_library(vtl_userdb STATIC ${CMAKE_CURRENT_LIST_DIR}/UserDatabase.cpp)
-target_include_directories(vtl_userdb PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(vtl_userdb PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vtl_userdb PRIVATE PkgConfig::SQLCIPHER PkgConfig::LIBCRYPTO)
 vtl_qt_free(vtl_userdb)
 
@@ -19,6 +19,6 @@ if(VTL_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/PowerForm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PowerForm.h
   )
-  target_include_directories(vtl_power PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_include_directories(vtl_power PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vtl_power PUBLIC Qt6::Widgets vtl_userdb)
 endif()

@@ -1,7 +1,7 @@
-#include "CliContext.h"
+#include "cli/CliContext.h"
 
-#include "ImageError.h"
-#include "LzwSlots.h"
+#include "core/ImageError.h"
+#include "imagefiles/LzwSlots.h"
 
 #include <filesystem>
 #include <ostream>

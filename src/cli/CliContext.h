@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ImageBuffer.h"
-#include "ImageIO.h"
-#include "ImageProc.h"
-#include "Selection.h"
+#include "core/ImageBuffer.h"
+#include "imagefiles/ImageIO.h"
+#include "imageproc/ImageProc.h"
+#include "core/Selection.h"
 
 namespace vtl::cli {
 

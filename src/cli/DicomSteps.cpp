@@ -1,8 +1,8 @@
 // DICOM input and its tag listing.
-#include "CliContext.h"
+#include "cli/CliContext.h"
 
-#include "DicomReader.h"
-#include "GreyPicture.h"
+#include "dicom/DicomReader.h"
+#include "dicom/GreyPicture.h"
 
 #include <ostream>
 

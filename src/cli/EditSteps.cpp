@@ -1,9 +1,9 @@
 // Edit and geometry steps.
-#include "CliContext.h"
+#include "cli/CliContext.h"
 
-#include "ClipboardDib.h"
-#include "ImageError.h"
-#include "Resample.h"
+#include "imageproc/ClipboardDib.h"
+#include "core/ImageError.h"
+#include "imageproc/Resample.h"
 
 namespace vtl::cli {
 namespace {

@@ -1,7 +1,7 @@
 // File and information steps.
-#include "CliContext.h"
+#include "cli/CliContext.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <algorithm>
 #include <iomanip>

@@ -1,11 +1,11 @@
 // Selection steps: the selection tools at zoom 100, on image pixels.
-#include "CliContext.h"
+#include "cli/CliContext.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "MagicWand.h"
-#include "SelectionShapes.h"
+#include "core/MagicWand.h"
+#include "core/SelectionShapes.h"
 
 namespace vtl::cli {
 namespace {

@@ -1,6 +1,6 @@
-#include "ImageBuffer.h"
+#include "core/ImageBuffer.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "PixelStorage.h"
+#include "core/PixelStorage.h"
 
 #include <array>
 #include <cstddef>

@@ -1,11 +1,11 @@
-#include "MagicWand.h"
+#include "core/MagicWand.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <unordered_set>
 
-#include "SelectionRaster.h"
+#include "core/SelectionRaster.h"
 
 namespace vtl {
 namespace {

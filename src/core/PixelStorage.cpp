@@ -1,6 +1,6 @@
-#include "PixelStorage.h"
+#include "core/PixelStorage.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "Selection.h"
+#include "core/Selection.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "ImageBuffer.h"
+#include "core/ImageBuffer.h"
 
 namespace vtl {
 

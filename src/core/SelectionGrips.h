@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Selection.h"
+#include "core/Selection.h"
 
 namespace vtl {
 

@@ -1,4 +1,4 @@
-#include "SelectionRaster.h"
+#include "core/SelectionRaster.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "Selection.h"
+#include "core/Selection.h"
 
 namespace vtl {
 

@@ -1,4 +1,4 @@
-#include "SelectionShapes.h"
+#include "core/SelectionShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,7 @@ void setOutlinePolygon(TSelectionOutline& outline, const std::vector<TPoint>& ba
 
 }  // namespace vtl
 
-#include "SelectionRaster.h"
+#include "core/SelectionRaster.h"
 
 namespace vtl {
 

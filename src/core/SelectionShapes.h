@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Selection.h"
+#include "core/Selection.h"
 
 namespace vtl {
 

@@ -1,7 +1,7 @@
-#include "DicomParser.h"
+#include "dicom/DicomParser.h"
 
-#include "DicomDictionary.h"
-#include "ImageError.h"
+#include "dicom/DicomDictionary.h"
+#include "core/ImageError.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,9 +1,9 @@
-#include "DicomReader.h"
+#include "dicom/DicomReader.h"
 
-#include "DicomParser.h"
-#include "GreyPicture.h"
-#include "ImageError.h"
-#include "PixelScale.h"
+#include "dicom/DicomParser.h"
+#include "dicom/GreyPicture.h"
+#include "core/ImageError.h"
+#include "dicom/PixelScale.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #pragma once
-#include "DicomDataSet.h"
+#include "dicom/DicomDataSet.h"
 
 #include <cstdint>
 #include <span>

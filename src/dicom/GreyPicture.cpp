@@ -1,6 +1,6 @@
-#include "GreyPicture.h"
+#include "dicom/GreyPicture.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <cstring>
 #include <limits>

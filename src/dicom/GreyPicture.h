@@ -1,6 +1,6 @@
 #pragma once
-#include "DicomDataSet.h"
-#include "ImageBuffer.h"
+#include "dicom/DicomDataSet.h"
+#include "core/ImageBuffer.h"
 
 #include <cstdint>
 #include <vector>

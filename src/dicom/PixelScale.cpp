@@ -1,4 +1,4 @@
-#include "PixelScale.h"
+#include "dicom/PixelScale.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Codec.h"
+#include "imagefiles/Codec.h"
 
 namespace vtl::bmp {
 

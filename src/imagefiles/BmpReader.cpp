@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "BmpCodec.h"
-#include "OwnCodecs.h"
+#include "imagefiles/BmpCodec.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 namespace bmp {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <limits>
 
-#include "OwnCodecs.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 namespace {

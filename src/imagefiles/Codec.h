@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ImageBuffer.h"
-#include "Progress.h"
-#include "SaveParams.h"
+#include "core/ImageBuffer.h"
+#include "core/Progress.h"
+#include "core/SaveParams.h"
 
 namespace vtl {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "Codec.h"
+#include "imagefiles/Codec.h"
 
 namespace vtl {
 

@@ -1,11 +1,11 @@
-#include "Codec.h"
+#include "imagefiles/Codec.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "CodecEntries.h"
+#include "imagefiles/CodecEntries.h"
 
 namespace vtl {
 

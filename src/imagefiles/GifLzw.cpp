@@ -1,8 +1,8 @@
-#include "GifLzw.h"
+#include "imagefiles/GifLzw.h"
 
 #include <string>
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 namespace vtl {
 namespace {

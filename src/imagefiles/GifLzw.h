@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "LzwSlots.h"
+#include "imagefiles/LzwSlots.h"
 
 namespace vtl {
 

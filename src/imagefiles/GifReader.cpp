@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "LzwSlots.h"
-#include "OwnCodecs.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 namespace {

@@ -2,8 +2,8 @@
 #include <optional>
 #include <vector>
 
-#include "BmpCodec.h"
-#include "OwnCodecs.h"
+#include "imagefiles/BmpCodec.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 namespace {

@@ -1,6 +1,6 @@
-#include "ImageIO.h"
+#include "imagefiles/ImageIO.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "Codec.h"
-#include "ImageBuffer.h"
-#include "Progress.h"
-#include "SaveParams.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageBuffer.h"
+#include "core/Progress.h"
+#include "core/SaveParams.h"
 
 namespace vtl {
 

@@ -1,7 +1,7 @@
-#include "Jpeg2000Codec.h"
+#include "imagefiles/Jpeg2000Codec.h"
 
-#include "ImageError.h"
-#include "LibraryCodecSupport.h"
+#include "core/ImageError.h"
+#include "imagefiles/LibraryCodecSupport.h"
 
 #include <openjpeg.h>
 

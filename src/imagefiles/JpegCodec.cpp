@@ -1,7 +1,7 @@
-#include "JpegCodec.h"
+#include "imagefiles/JpegCodec.h"
 
-#include "ImageError.h"
-#include "LibraryCodecSupport.h"
+#include "core/ImageError.h"
+#include "imagefiles/LibraryCodecSupport.h"
 
 #include <algorithm>
 #include <cmath>

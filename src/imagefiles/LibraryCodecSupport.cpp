@@ -1,7 +1,7 @@
-#include "LibraryCodecSupport.h"
+#include "imagefiles/LibraryCodecSupport.h"
 
-#include "Codec.h"
-#include "ImageError.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageError.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ImageBuffer.h"
+#include "core/ImageBuffer.h"
 
 // Helpers shared by the codecs built on Debian's image libraries.
 namespace vtl::libcodec {

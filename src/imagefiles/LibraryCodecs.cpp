@@ -1,9 +1,9 @@
-#include "CodecEntries.h"
+#include "imagefiles/CodecEntries.h"
 
-#include "Jpeg2000Codec.h"
-#include "JpegCodec.h"
-#include "PngCodec.h"
-#include "TiffCodec.h"
+#include "imagefiles/Jpeg2000Codec.h"
+#include "imagefiles/JpegCodec.h"
+#include "imagefiles/PngCodec.h"
+#include "imagefiles/TiffCodec.h"
 
 namespace vtl {
 

@@ -1,4 +1,4 @@
-#include "LzwSlots.h"
+#include "imagefiles/LzwSlots.h"
 
 namespace vtl {
 

@@ -1,10 +1,10 @@
-#include "CodecEntries.h"
-#include "OwnCodecs.h"
+#include "imagefiles/CodecEntries.h"
+#include "imagefiles/OwnCodecs.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Color.h"
+#include "core/Color.h"
 
 namespace vtl {
 namespace own {

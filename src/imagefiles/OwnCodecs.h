@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Codec.h"
-#include "ImageError.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageError.h"
 
 namespace vtl {
 

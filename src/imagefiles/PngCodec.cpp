@@ -1,7 +1,7 @@
-#include "PngCodec.h"
+#include "imagefiles/PngCodec.h"
 
-#include "ImageError.h"
-#include "LibraryCodecSupport.h"
+#include "core/ImageError.h"
+#include "imagefiles/LibraryCodecSupport.h"
 
 #include <png.h>
 

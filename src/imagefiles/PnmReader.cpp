@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "OwnCodecs.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 namespace {

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "Color.h"
-#include "OwnCodecs.h"
+#include "core/Color.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "OwnCodecs.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 namespace {

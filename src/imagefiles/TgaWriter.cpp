@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "OwnCodecs.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
 namespace {

@@ -1,9 +1,9 @@
-#include "TiffCodec.h"
+#include "imagefiles/TiffCodec.h"
 
-#include "ImageError.h"
-#include "LibraryCodecSupport.h"
-#include "LzwSlots.h"
-#include "TiffLzw.h"
+#include "core/ImageError.h"
+#include "imagefiles/LibraryCodecSupport.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/TiffLzw.h"
 
 #include <tiffio.h>
 

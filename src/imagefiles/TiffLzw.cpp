@@ -1,6 +1,6 @@
-#include "TiffLzw.h"
+#include "imagefiles/TiffLzw.h"
 
-#include "LzwSlots.h"
+#include "imagefiles/LzwSlots.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "ClipboardDib.h"
+#include "imageproc/ClipboardDib.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <bit>
 #include <cstring>

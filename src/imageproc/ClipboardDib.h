@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageBuffer.h"
+#include "core/ImageBuffer.h"
 
 namespace vtl {
 

@@ -1,8 +1,8 @@
 // The Edit menu's operations: clipboard, clear and crop.
-#include "ClipboardDib.h"
-#include "ImageError.h"
-#include "ImageProc.h"
-#include "Resample.h"
+#include "imageproc/ClipboardDib.h"
+#include "core/ImageError.h"
+#include "imageproc/ImageProc.h"
+#include "imageproc/Resample.h"
 
 #include <algorithm>
 #include <cstring>

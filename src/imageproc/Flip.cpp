@@ -1,4 +1,4 @@
-#include "Rotate.h"
+#include "imageproc/Rotate.h"
 
 #include <algorithm>
 #include <array>

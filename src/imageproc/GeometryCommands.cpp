@@ -1,8 +1,8 @@
 // The Tools and Image menus' geometry operations.
-#include "ImageError.h"
-#include "ImageProc.h"
-#include "Resample.h"
-#include "Rotate.h"
+#include "core/ImageError.h"
+#include "imageproc/ImageProc.h"
+#include "imageproc/Resample.h"
+#include "imageproc/Rotate.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ImageProc.h"
+#include "imageproc/ImageProc.h"
 
 #include <algorithm>
 #include <cstring>

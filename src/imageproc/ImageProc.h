@@ -4,12 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "Clipboard.h"
-#include "Color.h"
-#include "ImageBuffer.h"
-#include "Progress.h"
-#include "Resample.h"
-#include "Selection.h"
+#include "imageproc/Clipboard.h"
+#include "core/Color.h"
+#include "core/ImageBuffer.h"
+#include "core/Progress.h"
+#include "imageproc/Resample.h"
+#include "core/Selection.h"
 
 namespace vtl {
 

@@ -1,7 +1,7 @@
-#include "Resample.h"
+#include "imageproc/Resample.h"
 
-#include "ImageError.h"
-#include "ResampleDetail.h"
+#include "core/ImageError.h"
+#include "imageproc/ResampleDetail.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "ImageBuffer.h"
-#include "Progress.h"
+#include "core/ImageBuffer.h"
+#include "core/Progress.h"
 
 namespace vtl {
 

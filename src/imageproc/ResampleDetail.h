@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Resample.h"
+#include "imageproc/Resample.h"
 
 namespace vtl::detail {
 

@@ -1,6 +1,6 @@
-#include "Rotate.h"
+#include "imageproc/Rotate.h"
 
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Color.h"
-#include "ImageBuffer.h"
-#include "Progress.h"
+#include "core/Color.h"
+#include "core/ImageBuffer.h"
+#include "core/Progress.h"
 
 namespace vtl {
 

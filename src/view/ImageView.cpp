@@ -1,4 +1,4 @@
-#include "ImageView.h"
+#include "view/ImageView.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "MagicWand.h"
-#include "QtImage.h"
-#include "SelectionRaster.h"
-#include "SelectionShapes.h"
-#include "ViewCursors.h"
+#include "core/MagicWand.h"
+#include "view/QtImage.h"
+#include "core/SelectionRaster.h"
+#include "core/SelectionShapes.h"
+#include "view/ViewCursors.h"
 
 namespace {
 

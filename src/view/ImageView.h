@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "Color.h"
-#include "ImageBuffer.h"
-#include "ImageIO.h"
-#include "ImageProc.h"
-#include "Resample.h"
-#include "Selection.h"
-#include "SelectionGrips.h"
+#include "core/Color.h"
+#include "core/ImageBuffer.h"
+#include "imagefiles/ImageIO.h"
+#include "imageproc/ImageProc.h"
+#include "imageproc/Resample.h"
+#include "core/Selection.h"
+#include "core/SelectionGrips.h"
 
 // Mouse modes of the view; a set is a bit mask with bit n for item n.
 enum TMouseInteractItem : int {

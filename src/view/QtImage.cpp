@@ -1,4 +1,4 @@
-#include "QtImage.h"
+#include "view/QtImage.h"
 
 namespace vtl::qt {
 

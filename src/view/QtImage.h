@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QRect>
 
-#include "ImageBuffer.h"
+#include "core/ImageBuffer.h"
 
 namespace vtl::qt {
 

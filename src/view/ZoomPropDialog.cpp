@@ -1,4 +1,4 @@
-#include "ZoomPropDialog.h"
+#include "view/ZoomPropDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

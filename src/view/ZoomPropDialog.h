@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-#include "Resample.h"
+#include "imageproc/Resample.h"
 
 class QCheckBox;
 class QComboBox;

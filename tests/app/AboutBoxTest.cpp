@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "AboutBox.h"
-#include "SplashForm.h"
+#include "app/AboutBox.h"
+#include "app/SplashForm.h"
 
 class AboutBoxTest : public QObject {
     Q_OBJECT

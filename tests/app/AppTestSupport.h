@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QtTest>
 
-#include "AppGlobals.h"
-#include "ChildWin.h"
-#include "MainForm.h"
+#include "app/AppGlobals.h"
+#include "app/ChildWin.h"
+#include "app/MainForm.h"
 
 inline TMainForm* showMainForm() {
     auto* form = new TMainForm();

@@ -18,13 +18,13 @@
 
 #include <functional>
 
-#include "AppGlobals.h"
-#include "ChildWin.h"
-#include "ImageView.h"
-#include "MainForm.h"
-#include "QtClipboard.h"
-#include "ResizeDialog.h"
-#include "RotateDialog.h"
+#include "app/AppGlobals.h"
+#include "app/ChildWin.h"
+#include "view/ImageView.h"
+#include "app/MainForm.h"
+#include "ui/QtClipboard.h"
+#include "ui/ResizeDialog.h"
+#include "ui/RotateDialog.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 
 #include "AppTestSupport.h"
 
-#include "AppGlobals.h"
-#include "Artwork.h"
-#include "ChildWin.h"
-#include "FileMenuStrip.h"
-#include "HelpWindow.h"
-#include "ImageIO.h"
-#include "ImageView.h"
-#include "MainForm.h"
+#include "app/AppGlobals.h"
+#include "app/Artwork.h"
+#include "app/ChildWin.h"
+#include "app/FileMenuStrip.h"
+#include "app/HelpWindow.h"
+#include "imagefiles/ImageIO.h"
+#include "view/ImageView.h"
+#include "app/MainForm.h"
 
 class MainFormTest : public QObject {
     Q_OBJECT

@@ -1,5 +1,5 @@
-#include "PowerForm.h"
-#include "UserDatabase.h"
+#include "app/PowerForm.h"
+#include "app/UserDatabase.h"
 
 #include <QComboBox>
 #include <QLabel>

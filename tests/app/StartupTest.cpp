@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "AppGlobals.h"
-#include "MainForm.h"
-#include "Startup.h"
-#include "UserDatabase.h"
+#include "app/AppGlobals.h"
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "app/UserDatabase.h"
 
 class StartupTest : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "UserDatabase.h"
+#include "app/UserDatabase.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

@@ -13,12 +13,12 @@
 
 #include "AppTestSupport.h"
 
-#include "AppGlobals.h"
-#include "ChildWin.h"
-#include "ImageView.h"
-#include "MainForm.h"
-#include "ViewCursors.h"
-#include "ZoomPropDialog.h"
+#include "app/AppGlobals.h"
+#include "app/ChildWin.h"
+#include "view/ImageView.h"
+#include "app/MainForm.h"
+#include "view/ViewCursors.h"
+#include "view/ZoomPropDialog.h"
 
 class ViewCommandsTest : public QObject {
     Q_OBJECT

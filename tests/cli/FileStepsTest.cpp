@@ -1,5 +1,5 @@
-#include "CliContext.h"
-#include "ImageIO.h"
+#include "cli/CliContext.h"
+#include "imagefiles/ImageIO.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CliContext.h"
-#include "ImageIO.h"
-#include "SelectionRaster.h"
-#include "SelectionShapes.h"
+#include "cli/CliContext.h"
+#include "imagefiles/ImageIO.h"
+#include "core/SelectionRaster.h"
+#include "core/SelectionShapes.h"
 
 #include <gtest/gtest.h>
 

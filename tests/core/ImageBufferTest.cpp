@@ -1,6 +1,6 @@
-#include "ImageBuffer.h"
-#include "ImageError.h"
-#include "Progress.h"
+#include "core/ImageBuffer.h"
+#include "core/ImageError.h"
+#include "core/Progress.h"
 
 #include <gtest/gtest.h>
 

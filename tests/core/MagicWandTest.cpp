@@ -1,5 +1,5 @@
-#include "MagicWand.h"
-#include "SelectionRaster.h"
+#include "core/MagicWand.h"
+#include "core/SelectionRaster.h"
 
 #include <gtest/gtest.h>
 

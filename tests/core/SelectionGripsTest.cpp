@@ -1,4 +1,4 @@
-#include "SelectionGrips.h"
+#include "core/SelectionGrips.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SelectionRaster.h"
-#include "SelectionShapes.h"
+#include "core/SelectionRaster.h"
+#include "core/SelectionShapes.h"
 
 #include <gtest/gtest.h>
 

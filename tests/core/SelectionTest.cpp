@@ -1,4 +1,4 @@
-#include "Selection.h"
+#include "core/Selection.h"
 
 #include <gtest/gtest.h>
 

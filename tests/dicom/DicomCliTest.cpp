@@ -1,6 +1,6 @@
-#include "CliContext.h"
+#include "cli/CliContext.h"
 #include "DicomStream.h"
-#include "GreyPicture.h"
+#include "dicom/GreyPicture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "DicomReader.h"
+#include "dicom/DicomReader.h"
 #include "DicomStream.h"
-#include "GreyPicture.h"
-#include "ImageError.h"
-#include "ImageIO.h"
+#include "dicom/GreyPicture.h"
+#include "core/ImageError.h"
+#include "imagefiles/ImageIO.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "DicomDictionary.h"
-#include "DicomParser.h"
+#include "dicom/DicomDictionary.h"
+#include "dicom/DicomParser.h"
 #include "DicomStream.h"
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DicomReadForm.h"
+#include "dicom/gui/DicomReadForm.h"
 #include "DicomStream.h"
-#include "ImageError.h"
+#include "core/ImageError.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "GreyPicture.h"
-#include "ImageError.h"
+#include "dicom/GreyPicture.h"
+#include "core/ImageError.h"
 
 #include <gtest/gtest.h>
 

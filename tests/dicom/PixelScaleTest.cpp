@@ -1,6 +1,6 @@
-#include "DicomParser.h"
+#include "dicom/DicomParser.h"
 #include "DicomStream.h"
-#include "PixelScale.h"
+#include "dicom/PixelScale.h"
 
 #include <gtest/gtest.h>
 

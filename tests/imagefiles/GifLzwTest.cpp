@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "GifLzw.h"
-#include "ImageError.h"
+#include "imagefiles/GifLzw.h"
+#include "core/ImageError.h"
 
 namespace vtl {
 namespace {

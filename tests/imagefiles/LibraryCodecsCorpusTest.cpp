@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "SaveParams.h"
+#include "core/SaveParams.h"
 
 namespace vtl {
 namespace {

@@ -3,7 +3,7 @@
 // our writers make.
 #include "LibraryCodecsTestSupport.h"
 
-#include "SaveParams.h"
+#include "core/SaveParams.h"
 
 namespace vtl {
 namespace {

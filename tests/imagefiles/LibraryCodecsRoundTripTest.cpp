@@ -2,9 +2,9 @@
 // 24-bit, 1-bit and alpha pictures, the save parameters and the dpi.
 #include "LibraryCodecsTestSupport.h"
 
-#include "ImageIO.h"
-#include "Jpeg2000Codec.h"
-#include "SaveParams.h"
+#include "imagefiles/ImageIO.h"
+#include "imagefiles/Jpeg2000Codec.h"
+#include "core/SaveParams.h"
 
 #include <tiffio.h>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "Codec.h"
-#include "ImageBuffer.h"
-#include "ImageError.h"
-#include "LzwSlots.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageBuffer.h"
+#include "core/ImageError.h"
+#include "imagefiles/LzwSlots.h"
 
 namespace vtl::testing {
 

@@ -1,6 +1,6 @@
 // Hostile and damaged files: every reader must refuse them with ImageError,
 // never crash, hang or allocate what the file cannot back.
-#include "GifLzw.h"
+#include "imagefiles/GifLzw.h"
 #include "OwnCodecTestSupport.h"
 
 namespace vtl::owntest {

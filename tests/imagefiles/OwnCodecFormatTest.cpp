@@ -1,7 +1,7 @@
 // Hand-made GIF, Targa, PNM and icon files: layouts the writers never produce.
 #include <numeric>
 
-#include "GifLzw.h"
+#include "imagefiles/GifLzw.h"
 #include "OwnCodecTestSupport.h"
 
 namespace vtl::owntest {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "Color.h"
+#include "core/Color.h"
 #include "OwnCodecTestSupport.h"
 
 namespace vtl::owntest {

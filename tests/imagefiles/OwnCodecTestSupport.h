@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "Codec.h"
-#include "ImageError.h"
-#include "LzwSlots.h"
-#include "OwnCodecs.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageError.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/OwnCodecs.h"
 
 namespace vtl::owntest {
 

@@ -1,6 +1,6 @@
-#include "Codec.h"
-#include "ImageError.h"
-#include "ImageIO.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageError.h"
+#include "imagefiles/ImageIO.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace {
 fs::path scratch(const std::string& name) {
     fs::path dir = fs::path(VTL_TEST_TMP) / "routing" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
+    fs::remove(dir / name);  // a rerun starts from nothing
     return dir / name;
 }
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <random>
 
-#include "LzwSlots.h"
-#include "TiffLzw.h"
+#include "imagefiles/LzwSlots.h"
+#include "imagefiles/TiffLzw.h"
 
 namespace vtl {
 

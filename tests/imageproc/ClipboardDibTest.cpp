@@ -1,5 +1,5 @@
-#include "ClipboardDib.h"
-#include "ImageError.h"
+#include "imageproc/ClipboardDib.h"
+#include "core/ImageError.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>

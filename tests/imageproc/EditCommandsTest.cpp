@@ -1,6 +1,6 @@
-#include "ClipboardDib.h"
-#include "ImageError.h"
-#include "ImageProc.h"
+#include "imageproc/ClipboardDib.h"
+#include "core/ImageError.h"
+#include "imageproc/ImageProc.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "ImageError.h"
-#include "ImageProc.h"
-#include "Resample.h"
-#include "ResampleDetail.h"
+#include "core/ImageError.h"
+#include "imageproc/ImageProc.h"
+#include "imageproc/Resample.h"
+#include "imageproc/ResampleDetail.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ImageProc.h"
-#include "Rotate.h"
+#include "imageproc/ImageProc.h"
+#include "imageproc/Rotate.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>

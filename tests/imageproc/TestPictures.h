@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ImageBuffer.h"
-#include "Selection.h"
+#include "core/ImageBuffer.h"
+#include "core/Selection.h"
 
 namespace vtl::test {
 

@@ -5,10 +5,10 @@
 #include <QtTest>
 #include <cstring>
 
-#include "ImageView.h"
-#include "SelectionRaster.h"
-#include "ViewCursors.h"
-#include "ZoomPropDialog.h"
+#include "view/ImageView.h"
+#include "core/SelectionRaster.h"
+#include "view/ViewCursors.h"
+#include "view/ZoomPropDialog.h"
 
 using vtl::TPoint;
 

@@ -1,4 +1,4 @@
-#include "DialogFilters.h"
+#include "imagefiles/gui/DialogFilters.h"
 
 namespace vtl {
 

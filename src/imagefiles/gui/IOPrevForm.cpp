@@ -1,4 +1,4 @@
-#include "IOPrevForm.h"
+#include "imagefiles/gui/IOPrevForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "Codec.h"
-#include "PreviewPane.h"
+#include "imagefiles/Codec.h"
+#include "imagefiles/gui/PreviewPane.h"
 
 namespace vtl {
 

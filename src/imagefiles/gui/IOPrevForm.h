@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ImageBuffer.h"
-#include "SaveParams.h"
+#include "core/ImageBuffer.h"
+#include "core/SaveParams.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,8 +1,8 @@
 #pragma once
 #include <QImage>
 
-#include "Codec.h"
-#include "ImageBuffer.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageBuffer.h"
 
 namespace vtl {
 

@@ -1,12 +1,12 @@
-#include "MetafileCommon.h"
+#include "imagefiles/gui/MetafileCommon.h"
 
 #include <QGuiApplication>
 #include <QStringDecoder>
 
 #include <cmath>
 
-#include "ImageError.h"
-#include "Metafile.h"
+#include "core/ImageError.h"
+#include "imagefiles/gui/Metafile.h"
 
 namespace vtl::metafile {
 

@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QString>
 
-#include "Codec.h"
-#include "ImageBuffer.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageBuffer.h"
 
 namespace vtl::metafile {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MetafilePlayer.h"
+#include "imagefiles/gui/MetafilePlayer.h"
 
 namespace vtl::metafile {
 

@@ -1,4 +1,4 @@
-#include "MetafilePlayer.h"
+#include "imagefiles/gui/MetafilePlayer.h"
 
 #include <QFontMetricsF>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ImageError.h"
-#include "Metafile.h"
+#include "core/ImageError.h"
+#include "imagefiles/gui/Metafile.h"
 
 namespace vtl::metafile {
 

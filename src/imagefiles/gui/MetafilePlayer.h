@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Codec.h"
+#include "imagefiles/Codec.h"
 
 namespace vtl::metafile {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ImageError.h"
-#include "Metafile.h"
-#include "MetafileCommon.h"
-#include "MetafilePlayer.h"
+#include "core/ImageError.h"
+#include "imagefiles/gui/Metafile.h"
+#include "imagefiles/gui/MetafileCommon.h"
+#include "imagefiles/gui/MetafilePlayer.h"
 
 namespace vtl {
 

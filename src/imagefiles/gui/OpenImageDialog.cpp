@@ -1,4 +1,4 @@
-#include "OpenImageDialog.h"
+#include "imagefiles/gui/OpenImageDialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +8,9 @@
 
 #include <exception>
 
-#include "DialogFilters.h"
-#include "ImageIO.h"
-#include "PreviewPane.h"
+#include "imagefiles/gui/DialogFilters.h"
+#include "imagefiles/ImageIO.h"
+#include "imagefiles/gui/PreviewPane.h"
 
 namespace vtl {
 

@@ -1,4 +1,4 @@
-#include "PreviewPane.h"
+#include "imagefiles/gui/PreviewPane.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "SaveImageDialog.h"
+#include "imagefiles/gui/SaveImageDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "IOPrevForm.h"
+#include "imagefiles/gui/IOPrevForm.h"
 
 namespace vtl {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "DialogFilters.h"
-#include "ImageIO.h"
+#include "imagefiles/gui/DialogFilters.h"
+#include "imagefiles/ImageIO.h"
 
 class QComboBox;
 class QLineEdit;

@@ -8,14 +8,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "Codec.h"
-#include "DialogFilters.h"
-#include "IOPrevForm.h"
-#include "ImageIO.h"
-#include "Metafile.h"
-#include "OpenImageDialog.h"
-#include "PreviewPane.h"
-#include "SaveImageDialog.h"
+#include "imagefiles/Codec.h"
+#include "imagefiles/gui/DialogFilters.h"
+#include "imagefiles/gui/IOPrevForm.h"
+#include "imagefiles/ImageIO.h"
+#include "imagefiles/gui/Metafile.h"
+#include "imagefiles/gui/OpenImageDialog.h"
+#include "imagefiles/gui/PreviewPane.h"
+#include "imagefiles/gui/SaveImageDialog.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Codec.h"
-#include "ImageError.h"
-#include "ImageIO.h"
-#include "Metafile.h"
+#include "imagefiles/Codec.h"
+#include "core/ImageError.h"
+#include "imagefiles/ImageIO.h"
+#include "imagefiles/gui/Metafile.h"
 
 using vtl::ByteView;
 

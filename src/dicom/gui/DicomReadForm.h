@@ -2,7 +2,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "DicomDataSet.h"
+#include "dicom/DicomDataSet.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "QtClipboard.h"
+#include "ui/QtClipboard.h"
 
-#include "ClipboardDib.h"
-#include "QtImage.h"
+#include "imageproc/ClipboardDib.h"
+#include "view/QtImage.h"
 
 #include <QBuffer>
 #include <QClipboard>

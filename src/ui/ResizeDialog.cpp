@@ -1,6 +1,6 @@
-#include "ResizeDialog.h"
+#include "ui/ResizeDialog.h"
 
-#include "Resample.h"
+#include "imageproc/Resample.h"
 
 #include <QCheckBox>
 #include <QComboBox>

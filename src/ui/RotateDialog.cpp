@@ -1,6 +1,6 @@
-#include "RotateDialog.h"
+#include "ui/RotateDialog.h"
 
-#include "ImageView.h"
+#include "view/ImageView.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "SaveParams.h"
+#include "core/SaveParams.h"
 
 #include <charconv>
 

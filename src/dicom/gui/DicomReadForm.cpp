@@ -1,9 +1,9 @@
-#include "DicomReadForm.h"
+#include "dicom/gui/DicomReadForm.h"
 
-#include "DicomParser.h"
-#include "DicomReader.h"
-#include "ImageError.h"
-#include "PixelScale.h"
+#include "dicom/DicomParser.h"
+#include "dicom/DicomReader.h"
+#include "core/ImageError.h"
+#include "dicom/PixelScale.h"
 
 #include <QCheckBox>
 #include <QFile>

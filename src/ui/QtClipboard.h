@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "Clipboard.h"
+#include "imageproc/Clipboard.h"
 
 namespace vtl {
 
