@@ -9,8 +9,8 @@
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vistranel"));
     setOrganizationName(QStringLiteral("Vistranel"));
-    // The application title: the task bar text, and the title of the program's message boxes.
-    setApplicationDisplayName(app::kApplicationTitle);
+    // The application title ("vistranel 1.0", vtl::applicationTitle()) is not made the display
+    // name: Qt would append that to every window title, and each window shows its own caption.
     // The interface is Chinese throughout: Qt's own buttons and dialogs follow.
     if (qtTranslator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);

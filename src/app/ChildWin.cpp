@@ -8,7 +8,6 @@
 
 #include "app/AppGlobals.h"
 #include "view/ImageView.h"
-#include "app/MainForm.h"
 
 TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("MDIChild"));
@@ -41,6 +40,8 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     Panel2->setFixedHeight(33);
     col->addWidget(Memo1);
     col->addWidget(Panel2);
+    // Only a DICOM document lists its header; every other document hides the panel.
+    Panel1->hide();
 
     ImageView1 = new TImageView(content_);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
@@ -52,8 +53,8 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     resize(576, 445);
 
     connect(ImageView1, &TImageView::imageChanged, this, [this] { ImageView1ImageChange(); });
-    connect(ImageView1, &TImageView::progress, this, [this](int p) { ImageView1Progress(p); });
-    connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { FormActivate(); });
+    connect(ImageView1, &TImageView::progress, this, &TMDIChild::progress);
+    connect(this, &QMdiSubWindow::aboutToActivate, this, &TMDIChild::activated);
 }
 
 QSize TMDIChild::clientSize() const { return content_->size(); }
@@ -66,15 +67,7 @@ void TMDIChild::setClientSize(QSize s) {
 
 void TMDIChild::ImageView1ImageChange() {
     Modified = true;
-    if (MainForm) MainForm->Undo1->setEnabled(ImageView1->hasProc() && ImageView1->proc().CanUndo());
-}
-
-void TMDIChild::ImageView1Progress(int percent) {
-    if (MainForm) MainForm->setProgress(percent);
-}
-
-void TMDIChild::FormActivate() {
-    if (MainForm) MainForm->selectListEntry(name());
+    emit imageChanged(ImageView1->document().undo().canUndo());
 }
 
 bool TMDIChild::FormCloseQuery() {
@@ -82,8 +75,8 @@ bool TMDIChild::FormCloseQuery() {
     switch (app::askYesNoCancel(this, QStringLiteral("Save Changes to ") + name() + QStringLiteral("?"))) {
     case QMessageBox::Cancel: return false;
     case QMessageBox::Yes:
-        if (MainForm) MainForm->saveDocument(this);
-        return true;
+        // Nothing written (no writer for the name's type, a DICOM name): closing would lose the edits.
+        return saveHandler && saveHandler(this);
     default: return true;
     }
 }

@@ -34,6 +34,10 @@
 #include "app/FileMenuStrip.h"
 #include "app/HelpWindow.h"
 #include "core/ImageError.h"
+#include "imagefiles/ImageIO.h"
+#include "imageproc/ImageProc.h"
+#include "imageproc/Operation.h"
+#include "ui/OperationRunner.h"
 #include "view/ImageView.h"
 #include "imagefiles/LzwSlots.h"
 #include "imagefiles/gui/Metafile.h"
@@ -61,10 +65,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildClientArea();
     buildDockPanel();
     buildStatusArea();
+    connectOperations();
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
+    // Work still running on a document finishes before the windows go.
+    vtl::operationRunner().waitAll();
     // FormDestroy: the enabling rule stops following the active form.
     disconnect(mdiArea_, nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
@@ -81,13 +88,20 @@ void TMainForm::FormCreate() {
     (void)metafiles;
     // The folder of the program file, with a trailing delimiter.
     app::ProgramDir() = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    // The enabling rule follows the active document only: run on every focus change it would
+    // also re-apply the zoom through the slider, undoing zooms beyond the slider's range.
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { UpdateMenuItems(); });
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     Panel3->hide();  // FormShow
+    // Without a window manager the main window is never activated, so the commands
+    // get their first enabling here rather than from an activation.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        UpdateMenuItems();
+    }
 }
 
 void TMainForm::changeEvent(QEvent* e) {
@@ -145,18 +159,18 @@ void TMainForm::buildMenus() {
 
     Edit1 = bar->addMenu(QStringLiteral("&E编辑"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Undo1 = addItem(Edit1, QStringLiteral("Undo1"), QStringLiteral("&U取消"), QStringLiteral("U取消"), &TMainForm::Undo1Click, true);
+    Undo1 = addItem(Edit1, QStringLiteral("Undo1"), QStringLiteral("&U取消"), QStringLiteral("U取消"), nullptr, true);
     Edit1->addSeparator();
     CutItem = addItem(Edit1, QStringLiteral("CutItem"), QStringLiteral("&t剪切"), QStringLiteral("Cut to clipboard"),
-                      &TMainForm::CutItemClick, true, QKeySequence(QStringLiteral("Ctrl+X")));
+                      nullptr, true, QKeySequence(QStringLiteral("Ctrl+X")));
     CopyItem = addItem(Edit1, QStringLiteral("CopyItem"), QStringLiteral("&C复制"), QStringLiteral("Copy to clipboard"),
-                       &TMainForm::CopyItemClick, true, QKeySequence(QStringLiteral("Ctrl+C")));
+                       nullptr, true, QKeySequence(QStringLiteral("Ctrl+C")));
     PasteItem = addItem(Edit1, QStringLiteral("PasteItem"), QStringLiteral("&P粘贴"), QStringLiteral("Paste from clipboard"),
-                        &TMainForm::PasteItemClick, true, QKeySequence(QStringLiteral("Ctrl+V")));
+                        nullptr, true, QKeySequence(QStringLiteral("Ctrl+V")));
     PastetoRect1 = addItem(Edit1, QStringLiteral("PastetoRect1"), QStringLiteral("&R粘贴到选区"), QStringLiteral("R粘贴到选区"),
-                           &TMainForm::PastetoRect1Click, true);
+                           nullptr, true);
     Edit1->addSeparator();
-    Crop1 = addItem(Edit1, QStringLiteral("Crop1"), QStringLiteral("修剪"), QStringLiteral("修剪"), &TMainForm::Crop1Click, true);
+    Crop1 = addItem(Edit1, QStringLiteral("Crop1"), QStringLiteral("修剪"), QStringLiteral("修剪"), nullptr, true);
 
     Image1 = bar->addMenu(QStringLiteral("&I图像"));
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -170,8 +184,8 @@ void TMainForm::buildMenus() {
         {"Reducecolors1", "减色", nullptr, false},         {"ConverttoBW1", "转为黑白图", nullptr, false},
         {"ConverttoTruecolor1", "转换为真彩(着色)", nullptr, false}, {"GetHSVchannels1", "HSV通道", nullptr, false},
         {"GetRGBchannels1", "RGB通道 ", nullptr, false},   {"Edgedetection1", "探测边缘", nullptr, false},
-        {"Resize1", "&R调整大小", &TMainForm::Resize1Click, true}, {"Resample1", "&s复制图", &TMainForm::Resample1Click, false},
-        {"Clear1", "&C清除", &TMainForm::Clear1Click, false},
+        {"Resize1", "&R调整大小", nullptr, true}, {"Resample1", "&s复制图", nullptr, false},
+        {"Clear1", "&C清除", nullptr, false},
     };
     for (const Item& it : imageItems) {
         if (it.sepBefore) Image1->addSeparator();
@@ -193,11 +207,11 @@ void TMainForm::buildMenus() {
     Tools1->setObjectName(QStringLiteral("Tools1"));
     addItem(Tools1, QStringLiteral("Effects1"), QStringLiteral("&E特效..."), QStringLiteral("E特效"), nullptr, true);
     Tools1->addSeparator();
-    addItem(Tools1, QStringLiteral("Rotate1"), QStringLiteral("&R旋转"), QStringLiteral("R旋转"), &TMainForm::Rotate1Click, true);
+    addItem(Tools1, QStringLiteral("Rotate1"), QStringLiteral("&R旋转"), QStringLiteral("R旋转"), nullptr, true);
     addItem(Tools1, QStringLiteral("Verticalflip1"), QStringLiteral("&V垂直翻转"), QStringLiteral("V垂直翻转"),
-            &TMainForm::Verticalflip1Click, true);
+            nullptr, true);
     addItem(Tools1, QStringLiteral("Horizontalflip1"), QStringLiteral("&H水平翻转"), QStringLiteral("H水平翻转"),
-            &TMainForm::Horizontalflip1Click, true);
+            nullptr, true);
     addItem(Tools1, QStringLiteral("Merge1"), QStringLiteral("&M合并图像..."), QStringLiteral("M合并图像"), nullptr, true);
     addItem(Tools1, QStringLiteral("Hiddentext1"), QStringLiteral("H&i隐含文本..."), QStringLiteral("Hi隐含文本"), nullptr, true);
     Tools1->addSeparator();
@@ -500,6 +514,12 @@ void TMainForm::UpdateMenuItems() {
         if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(n > 0);
         else if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(n > 0);
     }
+    // While an operation runs on the active document, its picture commands wait.
+    const bool busy = active && active->ImageView1->document().busy();
+    if (busy)
+        for (QObject* o : docControls_)
+            if (auto* a = qobject_cast<QAction*>(o); a && vtl::operations().findCommand(a->objectName().toStdString()))
+                a->setEnabled(false);
     try {
         SpeedButton5Click();
         if (n > 0 && active) {
@@ -513,7 +533,7 @@ void TMainForm::UpdateMenuItems() {
             }
             // The slider clamps; its rule runs only when the position really changes.
             TrackBar1->setValue(static_cast<int>(std::trunc(v->zoom() * 10)));
-            Undo1->setEnabled(v->hasProc() && v->proc().CanUndo());
+            Undo1->setEnabled(!busy && v->document().undo().canUndo());
         }
     } catch (...) {
         updating_ = false;
@@ -526,10 +546,12 @@ void TMainForm::setProgress(int percent) {
     ProgressBar1->setValue(std::clamp(percent, 0, 100));
 }
 
-void TMainForm::run(void (TMainForm::*handler)()) {
+void TMainForm::run(void (TMainForm::*handler)()) { runGuarded([this, handler] { (this->*handler)(); }); }
+
+void TMainForm::runGuarded(const std::function<void()>& f) {
     // The application's default handler: an exception ends the command with a message.
     try {
-        (this->*handler)();
+        f();
     } catch (const std::exception& e) {
         app::showError(this, QString::fromLocal8Bit(e.what()));
     }
@@ -557,45 +579,64 @@ void TMainForm::documentClosed(TMDIChild* doc) {
 
 // ---- documents --------------------------------------------------------------
 
-TMDIChild* TMainForm::OpenDocument(const QString& fileName, bool isNew) {
+TMDIChild* TMainForm::makeDocumentWindow(const QString& name, bool listed) {
     auto* doc = new TMDIChild(mdiArea_);
-    doc->setName(fileName);
+    doc->setName(name);
+    doc->saveHandler = [this](TMDIChild* d) { return saveDocument(d); };
+    connect(doc, &TMDIChild::imageChanged, this, [this](bool canUndo) { Undo1->setEnabled(canUndo); });
+    connect(doc, &TMDIChild::progress, this, &TMainForm::setProgress);
+    connect(doc->ImageView1, &TImageView::busyChanged, this, [this] { UpdateMenuItems(); });
+    connect(doc, &TMDIChild::activated, this, [this, doc] { selectListEntry(doc->name()); });
     connect(doc, &TMDIChild::documentClosed, this, &TMainForm::documentClosed);
     connect(doc, &QObject::destroyed, this, [this] {
         QMetaObject::invokeMethod(this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection);
     });
+    if (listed) {
+        ListBox1->addItem(name);
+        doc->setProperty("listed", true);
+    }
     mdiArea_->addSubWindow(doc);
     doc->show();
     mdiArea_->setActiveSubWindow(doc);
+    if (listed) selectListEntry(name);
+    return doc;
+}
+
+TMDIChild* TMainForm::OpenDocument(const QString& fileName, bool isNew) {
+    const bool blank = isNew || !QFileInfo::exists(fileName);
+    // A file that cannot be opened for reading is an error; its window stays, unlisted.
+    QString unreadable;
+    if (!blank) {
+        QFile probe(fileName);
+        if (!probe.open(QIODevice::ReadOnly)) unreadable = probe.errorString();
+    }
+    TMDIChild* doc = makeDocumentWindow(fileName, unreadable.isEmpty());
+    if (!unreadable.isEmpty())
+        throw vtl::ImageError(("cannot open " + fileName + ": " + unreadable).toStdString());
     TImageView* view = doc->ImageView1;
 
-    if (isNew || !QFileInfo::exists(fileName)) {
-        view->proc().ResizeCanvas(300, 300);
-        view->proc().DiscardUndo();
+    QString failure;  // why the file gave no picture; empty when it was read
+    if (blank) {
+        vtl::TImageProc(view->document()).ResizeCanvas(300, 300);
+        view->document().undo().clear();
         Undo1->setEnabled(false);
-        doc->Panel1->hide();
     } else {
         const std::string path = QFile::encodeName(fileName).toStdString();
         const QString ext = QString::fromStdString(vtl::lowerExtension(path));
-        // A file that cannot be opened for reading is an error; the window stays, unlisted.
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::ReadOnly))
-            throw vtl::ImageError(("cannot open " + fileName + ": " + probe.errorString()).toStdString());
-        probe.close();
         try {
             if (ext == QStringLiteral(".dicom")) {
                 openDicomInto(doc, fileName);
             } else {
-                view->io().LoadFromFile(path, view->image());
+                if (!vtl::TImageIO().LoadFromFile(path, view->image()))
+                    failure = ext.isEmpty() ? QStringLiteral("不支持读取没有扩展名的文件")
+                                            : QStringLiteral("不支持读取 %1 类型的文件").arg(ext);
                 view->imageReplaced();
                 doc->Memo1->clear();
-                doc->Panel1->hide();
             }
         } catch (const vtl::ImageError& e) {
             // Undecodable content still gives a document and a list entry.
             view->imageReplaced();
-            doc->Panel1->setVisible(ext == QStringLiteral(".dicom"));
-            app::showError(this, QString::fromLocal8Bit(e.what()));
+            failure = QString::fromLocal8Bit(e.what());
         }
         setProgress(0);
         if (!doc->isMaximized() && !doc->isMinimized()) {
@@ -607,11 +648,10 @@ TMDIChild* TMainForm::OpenDocument(const QString& fileName, bool isNew) {
             if (h < doc->height()) doc->resize(doc->width(), h);
         }
     }
-    ListBox1->addItem(fileName);
-    doc->setProperty("listed", true);
-    selectListEntry(fileName);
     doc->Modified = false;
     UpdateMenuItems();
+    // Told once the document is complete: an empty document alone does not say why.
+    if (!failure.isEmpty()) app::showError(this, QStringLiteral("无法读取文件 %1:\n%2").arg(fileName, failure));
     return doc;
 }
 
@@ -631,19 +671,28 @@ void TMainForm::FileCloseItemClick() {
     if (TMDIChild* d = activeDocument()) d->close();
 }
 
-void TMainForm::saveDocument(TMDIChild* doc) {
+bool TMainForm::saveDocument(TMDIChild* doc) {
+    struct ResetProgress {
+        TMainForm* f;
+        ~ResetProgress() { f->setProgress(0); }
+    } reset{this};
     const std::string path = QFile::encodeName(doc->name()).toStdString();
     if (vtl::lowerExtension(path) == ".dicom") {
         refuseDicomSave();
-    } else {
-        // A name without a folder lands in the current directory.
-        const bool written = doc->ImageView1->io().SaveToFile(path, doc->ImageView1->image());
-        // Nothing written (no writer for the extension): the changes are not saved, so the
-        // document keeps asking on close.
-        if (written) doc->Modified = false;
-        else StatusBar->showMessage(QStringLiteral("No writer for ") + doc->name());
+        return false;
     }
-    setProgress(0);
+    // A name without a folder lands in the current directory.
+    vtl::TImageIO io;
+    io.params = doc->ImageView1->document().saveParams;
+    io.progress = doc->ImageView1->document().progress;
+    if (io.SaveToFile(path, doc->ImageView1->image())) {
+        doc->Modified = false;
+        return true;
+    }
+    // Nothing written: the changes are not saved, so the document keeps asking on close.
+    app::showMessage(this,
+                     QStringLiteral("不能写入这种类型的文件: %1\n请用\"另存为\"选择其他文件类型保存.").arg(doc->name()));
+    return false;
 }
 
 void TMainForm::FileSaveItemClick() {
@@ -703,7 +752,26 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 
 void TMainForm::WindowCascadeItemClick() { mdiArea_->cascadeSubWindows(); }
 
-void TMainForm::WindowTileItemClick() { mdiArea_->tileSubWindows(); }
+void TMainForm::WindowTileItemClick() { tileHorizontally(); }
+
+void TMainForm::tileHorizontally() {
+    // The frame's default tile: one above the other, each the full width, the front window on top.
+    // Minimized documents keep their icons.
+    QList<TMDIChild*> docs;
+    const QList<QMdiSubWindow*> stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    for (auto i = stack.size(); i-- > 0;)
+        if (auto* d = qobject_cast<TMDIChild*>(stack[i]); d && d->isVisible() && !d->isMinimized()) docs.push_back(d);
+    if (docs.isEmpty()) return;
+    for (TMDIChild* d : docs)
+        if (d->isMaximized()) d->showNormal();
+    const QRect area = mdiArea_->viewport()->rect();
+    const auto n = docs.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const int top = area.top() + static_cast<int>(area.height() * i / n);
+        const int bottom = area.top() + static_cast<int>(area.height() * (i + 1) / n);
+        docs[i]->setGeometry(area.left(), top, area.width(), bottom - top);
+    }
+}
 
 void TMainForm::WindowArrangeItemClick() {
     // Minimized documents line up along the bottom edge, left to right.

@@ -21,6 +21,8 @@ class QTreeView;
 class THelpWindow;
 class Tfrmdicomread;
 namespace vtl {
+struct ApplyResult;
+struct Operation;
 class TOpenImageDialog;
 class TSaveImageDialog;
 }  // namespace vtl
@@ -38,12 +40,19 @@ public:
     QList<TMDIChild*> documents() const;
     TMDIChild* activeDocument() const;
     TMDIChild* OpenDocument(const QString& fileName, bool isNew);
-    void saveDocument(TMDIChild* doc);
+    // Makes a document window in the client area: named, entered at the end of
+    // the document list when `listed` (File > New and Open; Crop and the channel
+    // splits are not listed), connected to this window, shown and made active.
+    TMDIChild* makeDocumentWindow(const QString& name, bool listed);
+    // Saves `doc` under its name; true when a file was written. A name whose
+    // type has no writer, or a DICOM name, writes nothing and tells the user.
+    bool saveDocument(TMDIChild* doc);
     void selectListEntry(const QString& name);
     int findListEntry(const QString& name) const;  // first equal entry, case ignored; -1 if none
     void setProgress(int percent);
 
-    // The enabling rule, run whenever the active form changes.
+    // The enabling rule, run whenever the active form changes: the active
+    // document changes, a document opens or closes, and once at first show.
     void UpdateMenuItems();
 
     // Command handlers (File, Window, Help).
@@ -61,6 +70,10 @@ public:
     void BarButton2Click();
     void BarButton3Click();
     void HelpAboutItemClick();
+
+    // Runs the registered operation that a menu action stands for on the
+    // active document: its dialog, if any, then the operation.
+    void runCommand(const QString& action);
 
     // Edit and geometry commands (MainFormEdit.cpp).
     void Undo1Click();
@@ -177,8 +190,13 @@ private:
                      void (TMainForm::*handler)(), bool doc, const QKeySequence& shortcut = {});
     QToolButton* addButton(const QString& name, const QString& hint, void (TMainForm::*handler)(), bool doc);
     void run(void (TMainForm::*handler)());  // the application's default handler around a command
+    void runGuarded(const std::function<void()>& f);  // the same around any callable
+    // Picture operations through the registry (MainFormEdit.cpp).
+    void connectOperations();
+    void operationDone(TMDIChild* from, const vtl::Operation& op, vtl::ApplyResult& r);
     void toolButtonClicked(QToolButton* b);
     void documentClosed(TMDIChild* doc);
+    void tileHorizontally();
     void HintToStatusBar(const QString& hint);
     THelpWindow* openHelp();
     // File dialogs and the DICOM path (MainFormFiles.cpp).
@@ -195,4 +213,5 @@ private:
     QPointer<THelpWindow> help_;
     Tfrmdicomread* dicomReader_ = nullptr;
     bool updating_ = false;
+    bool shownOnce_ = false;
 };

@@ -1,146 +1,89 @@
-// Edit and geometry commands of the main window.
+// The picture operations' commands. Each runs through the operation registry:
+// the menu action's objectName names the operation, a registered dialog asks
+// for its parameters, and the runner applies it (long ones off this thread).
+#include <QMdiArea>
+#include <QPointer>
+
 #include "app/AppGlobals.h"
 #include "app/ChildWin.h"
-#include "view/ImageView.h"
 #include "app/MainForm.h"
-#include "ui/QtClipboard.h"
-#include "ui/ResizeDialog.h"
-#include "ui/RotateDialog.h"
+#include "imageproc/Operation.h"
+#include "ui/OperationDialogs.h"
+#include "ui/OperationRunner.h"
+#include "view/ImageView.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QMdiArea>
-
-namespace {
-
-// The document's processor with the system clipboard attached.
-vtl::TImageProc& clipboardProc(TMDIChild* d) {
-    vtl::TImageProc& p = d->ImageView1->proc();
-    p.clipboard = &vtl::qtClipboard();
-    return p;
+void TMainForm::connectOperations() {
+    vtl::registerGeometryDialogs();
+    for (const auto& op : vtl::operations().all()) {
+        std::vector<std::string> actions;
+        for (const auto& b : op->commands) actions.push_back(b.action);
+        if (op->commands.empty()) actions.push_back(op->id);
+        for (const auto& name : actions) {
+            QAction* a = findChild<QAction*>(QString::fromStdString(name));
+            if (!a) continue;
+            connect(a, &QAction::triggered, this, [this, name] { runGuarded([this, &name] { runCommand(QString::fromStdString(name)); }); });
+        }
+    }
+    connect(&vtl::operationRunner(), &vtl::OperationRunner::failed, this,
+            [this](const QString& message) { app::showError(this, message); });
 }
 
-// The long-lived dialogs, kept by the main window between uses.
-template <typename Dialog>
-Dialog* dialogOf(TMainForm* form) {
-    Dialog* dlg = form->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dlg) dlg = new Dialog(form);
-    return dlg;
-}
-
-}  // namespace
-
-void TMainForm::Undo1Click() {
+void TMainForm::runCommand(const QString& action) {
     TMDIChild* d = activeDocument();
     if (!d) return;
-    vtl::TImageProc& proc = d->ImageView1->proc();
-    proc.Undo();
-    proc.DiscardUndo();
-    Undo1->setEnabled(false);
+    const vtl::CommandBinding* binding = nullptr;
+    const vtl::Operation* op = vtl::operations().findCommand(action.toStdString(), &binding);
+    if (!op) return;
+    std::shared_ptr<vtl::Document> doc = d->ImageView1->sharedDocument();
+    if (doc->busy()) return;  // its commands wait for the running one
+    vtl::ParamValues params = vtl::defaultParams(*op, binding);
+    if (const vtl::OperationDialog* ask = vtl::operationDialog(op->id)) {
+        const bool ok = (*ask)(this, *doc, params);
+        if (!ok || !activeDocument()) {
+            if (op->policy & vtl::kResetsProgress) setProgress(0);
+            return;
+        }
+    }
+    QPointer<TMDIChild> from(d);
+    vtl::operationRunner().start(doc, *op, params,
+                                 [this, from, op](vtl::ApplyResult& r) { operationDone(from, *op, r); });
 }
 
-void TMainForm::CutItemClick() {
-    if (TMDIChild* d = activeDocument()) clipboardProc(d).CutToClipboard();
+void TMainForm::operationDone(TMDIChild* from, const vtl::Operation& op, vtl::ApplyResult& r) {
+    if (op.kind != vtl::OperationKind::MakesDocuments || !from) return;
+    TImageView* source = from->ImageView1;
+    if (r.outputs.empty()) {
+        // An outline still being drawn was dropped; the view takes the cleared
+        // selection back in step with its tools.
+        source->deselect();
+        return;
+    }
+    for (std::size_t i = 0; i < r.outputs.size(); ++i) {
+        // New pictures are documents of their own, not entered in the document list.
+        const QString name = i < r.outputNames.size() ? QString::fromStdString(r.outputNames[i])
+                                                      : QString::number(documents().size() + 1) + QStringLiteral(".jpg");
+        TMDIChild* doc = makeDocumentWindow(name, false);
+        TImageView* to = doc->ImageView1;
+        to->image() = std::move(r.outputs[i]);
+        to->setBackground(source->background());
+        to->imageReplaced();  // refreshes and marks the new document modified
+    }
+    source->refresh();
 }
 
-void TMainForm::CopyItemClick() {
-    if (TMDIChild* d = activeDocument()) clipboardProc(d).CopyToClipboard();
-}
-
-void TMainForm::PasteItemClick() {
-    if (TMDIChild* d = activeDocument()) clipboardProc(d).PasteFromClipboard();
-}
-
-void TMainForm::PastetoRect1Click() {
-    if (TMDIChild* d = activeDocument()) clipboardProc(d).PasteIntoSelection();
-}
-
-void TMainForm::Crop1Click() {
-    TMDIChild* src = activeDocument();
-    if (!src) return;
-    TImageView* from = src->ImageView1;
-    // The new document is not entered in the document list.
-    auto* doc = new TMDIChild(mdiArea());
-    connect(doc, &QObject::destroyed, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection);
-    });
-    mdiArea()->addSubWindow(doc);
-    doc->setName(QString::number(documents().size()) + QStringLiteral(".jpg"));
-    doc->show();
-    TImageView* to = doc->ImageView1;
-    const double dpiX = from->image().dpiX, dpiY = from->image().dpiY;
-    // An outline still being drawn is dropped instead of copied; the view
-    // then takes the cleared selection back in step with its tools.
-    if (!from->proc().CopySelectionTo(to->image())) from->deselect();
-    to->setBackground(from->background());
-    if (dpiX != 0) to->image().dpiX = dpiX;
-    if (dpiY != 0) to->image().dpiY = dpiY;
-    to->imageReplaced();  // refreshes and marks the new document modified
-    from->refresh();
-    mdiArea()->setActiveSubWindow(doc);
-}
-
-void TMainForm::Clear1Click() {
-    if (TMDIChild* d = activeDocument()) d->ImageView1->proc().ClearToBackground();
-}
+void TMainForm::Undo1Click() { runCommand(QStringLiteral("Undo1")); }
+void TMainForm::CutItemClick() { runCommand(QStringLiteral("CutItem")); }
+void TMainForm::CopyItemClick() { runCommand(QStringLiteral("CopyItem")); }
+void TMainForm::PasteItemClick() { runCommand(QStringLiteral("PasteItem")); }
+void TMainForm::PastetoRect1Click() { runCommand(QStringLiteral("PastetoRect1")); }
+void TMainForm::Crop1Click() { runCommand(QStringLiteral("Crop1")); }
+void TMainForm::Clear1Click() { runCommand(QStringLiteral("Clear1")); }
+void TMainForm::Rotate1Click() { runCommand(QStringLiteral("Rotate1")); }
+void TMainForm::Verticalflip1Click() { runCommand(QStringLiteral("Verticalflip1")); }
+void TMainForm::Horizontalflip1Click() { runCommand(QStringLiteral("Horizontalflip1")); }
+void TMainForm::Resize1Click() { runCommand(QStringLiteral("Resize1")); }
+void TMainForm::Resample1Click() { runCommand(QStringLiteral("Resample1")); }
 
 void TMainForm::Unselect1Click() {
     if (TMDIChild* d = activeDocument()) d->ImageView1->deselect();
-}
-
-void TMainForm::Rotate1Click() {
-    TMDIChild* d = activeDocument();
-    if (!d) return;
-    TfRotate* dlg = dialogOf<TfRotate>(this);
-    TImageView* preview = dlg->ImageView1;
-    preview->image() = d->ImageView1->image();
-    preview->setBackground(d->ImageView1->background());
-    preview->imageReplaced();
-    preview->proc().ResampleImage(preview->width(), -1, vtl::rfNone);
-    preview->Fit();
-    struct ResetProgress {
-        TMainForm* f;
-        ~ResetProgress() { f->setProgress(0); }
-    } reset{this};
-    if (dlg->exec() != QDialog::Accepted) return;
-    d->ImageView1->proc().RotateImage(dlg->UpDown1->position(), dlg->CheckBox1->isChecked(),
-                                      vtl::TImageProc::kUseBackground);
-}
-
-void TMainForm::Verticalflip1Click() {
-    if (TMDIChild* d = activeDocument()) d->ImageView1->proc().FlipImage(1);
-}
-
-void TMainForm::Horizontalflip1Click() {
-    if (TMDIChild* d = activeDocument()) d->ImageView1->proc().FlipImage(0);
-}
-
-void TMainForm::Resize1Click() {
-    TMDIChild* d = activeDocument();
-    if (!d) return;
-    TfResize* dlg = dialogOf<TfResize>(this);
-    dlg->storedWidth = d->ImageView1->image().width();
-    dlg->storedHeight = d->ImageView1->image().height();
-    dlg->setWindowTitle(QStringLiteral("Resize"));
-    if (dlg->exec() != QDialog::Accepted) return;
-    const int w = TfResize::number(dlg->Edit1), h = TfResize::number(dlg->Edit2);
-    if (w > 0 && h > 0) d->ImageView1->proc().ResizeCanvas(w, h);
-}
-
-void TMainForm::Resample1Click() {
-    TMDIChild* d = activeDocument();
-    if (!d) return;
-    TfResize* dlg = dialogOf<TfResize>(this);
-    dlg->storedWidth = d->ImageView1->image().width();
-    dlg->storedHeight = d->ImageView1->image().height();
-    dlg->setWindowTitle(QStringLiteral("Resample"));
-    struct ResetProgress {
-        TMainForm* f;
-        ~ResetProgress() { f->setProgress(0); }
-    } reset{this};
-    if (dlg->exec() != QDialog::Accepted) return;
-    const int w = TfResize::number(dlg->Edit1), h = TfResize::number(dlg->Edit2);
-    if (w > 0 && h > 0)
-        d->ImageView1->proc().ResampleImage(w, h, static_cast<vtl::TResampleFilter>(dlg->ComboBox1->currentIndex()));
 }

@@ -6,6 +6,7 @@
 #include "app/ChildWin.h"
 #include "dicom/gui/DicomReadForm.h"
 #include "core/ImageError.h"
+#include "imagefiles/ImageIO.h"
 #include "view/ImageView.h"
 #include "app/MainForm.h"
 #include "imagefiles/gui/OpenImageDialog.h"
@@ -20,9 +21,13 @@ QString TMainForm::runSaveDialog(TMDIChild* doc) {
     if (!SaveImageDialog1) SaveImageDialog1 = new vtl::TSaveImageDialog(this);
     SaveImageDialog1->setFileName(doc->name());
     // The advanced button edits this document's own save parameters.
-    SaveImageDialog1->AttachImageIO(&doc->ImageView1->io(), &doc->ImageView1->image());
+    vtl::Document& d = doc->ImageView1->document();
+    vtl::TImageIO io;
+    io.params = d.saveParams;
+    SaveImageDialog1->AttachImageIO(&io, &d.image());
     const bool ok = SaveImageDialog1->Execute();
     SaveImageDialog1->AttachImageIO(nullptr, nullptr);
+    d.saveParams = io.params;
     return ok ? SaveImageDialog1->FileName() : QString();
 }
 
@@ -34,12 +39,12 @@ Tfrmdicomread* TMainForm::dicomReader() {
 void TMainForm::openDicomInto(TMDIChild* doc, const QString& fileName) {
     TImageView* view = doc->ImageView1;
     Tfrmdicomread* reader = dicomReader();
-    // The information panel stays visible for DICOM documents, also when the file fails.
+    // The information panel is shown for DICOM documents only, also when the file fails.
     doc->Panel1->show();
     const bool picture = reader->LoadDICOM(fileName, app::ProgramDir());
     const QString scratch = reader->scratchDir();
     if (picture) {
-        view->io().LoadFromFile(QFile::encodeName(scratch + QStringLiteral("temp.bmp")).toStdString(), view->image());
+        vtl::TImageIO().LoadFromFile(QFile::encodeName(scratch + QStringLiteral("temp.bmp")).toStdString(), view->image());
     } else {
         view->image().clear();  // a listing without a picture
     }
@@ -53,4 +58,4 @@ void TMainForm::openDicomInto(TMDIChild* doc, const QString& fileName) {
     }
 }
 
-void TMainForm::refuseDicomSave() { dicomsave(this); }
+void TMainForm::refuseDicomSave() { dicomsave(this, vtl::applicationTitle()); }

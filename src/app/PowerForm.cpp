@@ -1,5 +1,7 @@
 #include "app/PowerForm.h"
 
+#include "app/AppGlobals.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -79,8 +81,7 @@ Tfrmpower::Tfrmpower(QWidget* parent, const std::vector<std::string>& sessionKey
 
     endApplication = defaultEndApplication;
     showMessage = [this](const QString& text) {
-        QMessageBox::information(isVisible() ? this : nullptr, QGuiApplication::applicationDisplayName(),
-                                 text);
+        QMessageBox::information(isVisible() ? this : nullptr, vtl::applicationTitle(), text);
     };
 
     connect(OkButton1, &QPushButton::clicked, this, &Tfrmpower::OkButton1Click);

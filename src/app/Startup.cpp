@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <QThread>
+#include <utility>
 
 #include "app/AppGlobals.h"
 #include "app/MainForm.h"
@@ -12,6 +14,19 @@
 #include "ui/RotateDialog.h"
 #include "app/SplashForm.h"
 #include "view/ZoomPropDialog.h"
+
+namespace vtl {
+
+bool loginRequired() {
+    const QSettings settings(QStringLiteral("Vistranel"), QStringLiteral("vistranel"));
+    // A value with a comma reads as a list; joined, it still counts as set.
+    const QString v =
+        settings.value(QStringLiteral("RequireLogin")).toStringList().join(QLatin1Char(',')).trimmed().toLower();
+    return !(v.isEmpty() || v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no") ||
+             v == QLatin1String("off"));
+}
+
+}  // namespace vtl
 
 int RunVistranel(int splashMillis) {
     // 2-3. The splash, painted once, then a blocking wait: no messages are processed.
@@ -30,6 +45,23 @@ int RunVistranel(int splashMillis) {
         delete splash;
         app::showError(nullptr, QString::fromUtf8(e.what()));
         return 1;
+    }
+    // With the login required the form is shown first, on its own: a check that is not
+    // passed (Cancel, its close box, too many wrong passwords) ends the program here.
+    if (vtl::loginRequired()) {
+        delete splash;
+        splash = nullptr;
+        int endCode = Tfrmpower::kExitCancelled;
+        auto endApplication = std::exchange(frmpower->endApplication, [&endCode, frmpower](int code) {
+            endCode = code;
+            frmpower->reject();
+        });
+        const bool passed = frmpower->exec() == QDialog::Accepted;
+        frmpower->endApplication = std::move(endApplication);
+        if (!passed) {
+            delete frmpower;
+            return endCode;
+        }
     }
 
     // 5. The main window, visible and maximized from its creation on.

@@ -4,3 +4,14 @@
 // blocking wait with the splash on screen (3500 in the program).
 // Returns the process exit status.
 int RunVistranel(int splashMillis = 3500);
+
+namespace vtl {
+
+// The setting RequireLogin in ~/.config/Vistranel/vistranel.conf: when on,
+// start-up shows the login form before the main window and ends the program
+// unless the user passes it. Off when absent, empty, "false", "0", "no" or
+// "off" (any letter case); any other value turns it on, so a mistyped value
+// errs on the side of asking.
+bool loginRequired();
+
+}  // namespace vtl

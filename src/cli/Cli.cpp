@@ -13,7 +13,7 @@ StepTable buildTable() {
     StepTable t;
     registerFileSteps(t);
     registerSelectionSteps(t);
-    registerEditSteps(t);
+    registerOperationSteps(t);
     registerDicomSteps(t);
     return t;
 }
@@ -42,8 +42,7 @@ void openInput(Context& ctx, const StepTable& t, const std::string& path) {
     } catch (const ImageError& e) {
         throw CliError(kInput, e.what());
     }
-    ctx.selection = TSelection{};
-    ctx.selection.mask.allocate(ctx.image.width(), ctx.image.height());
+    ctx.doc.pictureChanged();
 }
 
 }  // namespace
@@ -66,19 +65,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (!s) throw CliError(kUsage, "unknown step '" + args[i] + "'");
             if (i + static_cast<std::size_t>(s->argCount) >= args.size() && s->argCount)
                 throw CliError(kUsage, args[i] + " needs " + s->argHelp);
+            if (s->check) s->check(s->argCount ? args[i + 1] : std::string());
             i += static_cast<std::size_t>(s->argCount);
         }
         openInput(ctx, table, args[0]);
         for (std::size_t i = 1; i < args.size(); ++i) {
             const Step* s = table.find(args[i]);
             std::string arg = s->argCount ? args[i + 1] : std::string();
-            const auto w = ctx.image.width(), h = ctx.image.height();
             try {
                 s->run(ctx, arg);
             } catch (const ImageError& e) {
                 throw CliError(kInput, args[i] + ": " + e.what());
             }
-            ctx.afterOperation(w, h);
             i += static_cast<std::size_t>(s->argCount);
         }
     } catch (const CliError& e) {

@@ -6,15 +6,6 @@
 
 namespace vtl::cli {
 
-Context::Context() : proc(image, &selection) {}
-
-void Context::afterOperation(std::int32_t oldWidth, std::int32_t oldHeight) {
-    if (image.width() != oldWidth || image.height() != oldHeight) {
-        selection = TSelection{};
-        selection.mask.allocate(image.width(), image.height());
-    }
-}
-
 void StepTable::add(Step s) { steps_.push_back(std::move(s)); }
 
 const Step* StepTable::find(const std::string& name) const {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/Document.h"
 #include "core/ImageBuffer.h"
-#include "imagefiles/ImageIO.h"
-#include "imageproc/ImageProc.h"
 #include "core/Selection.h"
+#include "imagefiles/ImageIO.h"
 
 namespace vtl::cli {
 
@@ -24,33 +24,38 @@ public:
     ExitCode code;
 };
 
-// What the steps act on: one picture with the same companions a document's
-// view has (selection, processor with its undo store, input/output).
+// What the steps act on: one document, as a window shows one (picture,
+// selection, undo store, save parameters, background), and the input/output.
 struct Context {
-    Context();
+    Context() = default;
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
     std::string inputPath;
-    TImageBuffer image;
-    TSelection selection;
-    TImageProc proc;
+    Document doc;
+    TImageBuffer& image = doc.image();
+    TSelection& selection = doc.selection();
     TImageIO io;
     std::ostream* out = nullptr;  // where printing steps write
     std::ostream* err = nullptr;  // progress bar
     // Anything a later step needs from an earlier one (the DICOM listing, ...).
     std::map<std::string, std::string> notes;
-
-    // Clears the selection when the picture's size changed, as the view does.
-    void afterOperation(std::int32_t oldWidth, std::int32_t oldHeight);
 };
 
 struct Step {
+    Step() = default;
+    Step(std::vector<std::string> names, int argCount, std::string argHelp, std::string help,
+         std::function<void(Context&, const std::string&)> run)
+        : names(std::move(names)), argCount(argCount), argHelp(std::move(argHelp)), help(std::move(help)),
+          run(std::move(run)) {}
+
     std::vector<std::string> names;  // "-o", "--save"
     int argCount = 0;                // 0 or 1
     std::string argHelp;             // "FILE"
     std::string help;
     std::function<void(Context&, const std::string& arg)> run;
+    // Checks the argument before any file is touched; throws CliError(kUsage).
+    std::function<void(const std::string& arg)> check;
 };
 
 // Opens INPUT for extensions that do not go through the image input/output
@@ -82,7 +87,8 @@ TColor parseColor(const std::string& s, const std::string& what);  // R,G,B
 // One registration function per area; main() calls them all.
 void registerFileSteps(StepTable& t);
 void registerSelectionSteps(StepTable& t);
-void registerEditSteps(StepTable& t);
+// Every registered picture operation that has a step.
+void registerOperationSteps(StepTable& t);
 void registerDicomSteps(StepTable& t);
 
 // Runs the tool; returns the exit status.

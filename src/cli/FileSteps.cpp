@@ -10,7 +10,15 @@
 namespace vtl::cli {
 namespace {
 
-void drawProgress(std::ostream& err, int percent) {
+// The bar on standard error. Operations put the progress back to 0 when they
+// return (the window's bar empties); here that only ends an unfinished line.
+void drawProgress(std::ostream& err, int percent, int& last) {
+    if (percent == 0 && last != 0) {
+        if (last > 0 && last < 100) err << "\n";
+        last = 0;
+        return;
+    }
+    last = percent;
     constexpr int kWidth = 40;
     const int p = std::clamp(percent, 0, 100);
     const int filled = p * kWidth / 100;
@@ -28,6 +36,7 @@ void registerFileSteps(StepTable& t) {
                if (lowerExtension(path) == ".dicom")
                    throw CliError(kOutput, "本版不支持DICOM的保存.请用其他格式保存.");
                try {
+                   c.io.params = c.doc.saveParams;
                    if (!c.io.SaveToFile(path, c.image))
                        throw CliError(kOutput, path + ": no writer for the extension '" + lowerExtension(path) + "'");
                } catch (const ImageError& e) {
@@ -38,7 +47,7 @@ void registerFileSteps(StepTable& t) {
            [](Context& c, const std::string& kv) {
                const auto eq = kv.find('=');
                if (eq == std::string::npos) throw CliError(kUsage, "--param takes KEY=VALUE, got '" + kv + "'");
-               const std::string e = setSaveParam(c.io.params, kv.substr(0, eq), kv.substr(eq + 1));
+               const std::string e = setSaveParam(c.doc.saveParams, kv.substr(0, eq), kv.substr(eq + 1));
                if (!e.empty()) throw CliError(kUsage, "--param: " + e);
            }});
     t.add({{"--info"}, 0, "", "print WIDTHxHEIGHTxBITSbit", [](Context& c, const std::string&) {
@@ -47,12 +56,12 @@ void registerFileSteps(StepTable& t) {
     t.add({{"--progress"}, 0, "", "draw a progress bar on standard error for the steps that follow",
            [](Context& c, const std::string&) {
                std::ostream* err = c.err;
-               ProgressFn fn = [err](int p) { drawProgress(*err, p); };
-               c.proc.progress = fn;
+               ProgressFn fn = [err, last = -1](int p) mutable { drawProgress(*err, p, last); };
+               c.doc.progress = fn;
                c.io.progress = fn;
            }});
     t.add({{"--background"}, 1, "R,G,B", "set the background colour",
-           [](Context& c, const std::string& a) { c.proc.Background = parseColor(a, "--background"); }});
+           [](Context& c, const std::string& a) { c.doc.background = parseColor(a, "--background"); }});
 }
 
 }  // namespace vtl::cli

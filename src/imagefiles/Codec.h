@@ -30,10 +30,20 @@ struct CodecEntry {
     WriteFn write = nullptr;
 };
 
-// Every codec the program has, in one place: the routing reads it.
+// Every codec the program has, in one place: the routing reads it. The table
+// is complete before anyone reads it and never changes afterwards, so lookups
+// may run on any number of threads and the entries' addresses stay valid.
+//
+// Registration phase: codecs that live outside this library (the GUI's
+// metafile renderer) join with addCodec, on one thread, before the first
+// lookup. The first codecTable(), codecForRead or codecForWrite, or
+// freezeCodecTable(), ends it; a later addCodec throws std::logic_error and
+// leaves the table as it was.
 const std::vector<CodecEntry>& codecTable();
-// Codecs that live outside this library (the GUI's metafile renderer) join here.
 void addCodec(CodecEntry entry);
+void addCodecs(std::vector<CodecEntry> entries);  // all or none
+void freezeCodecTable();
+bool codecTableFrozen();
 const CodecEntry* codecForRead(const std::string& extension);
 const CodecEntry* codecForWrite(const std::string& extension);
 

@@ -3,7 +3,10 @@
 #include "core/ImageError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <mutex>
+#include <stdexcept>
 
 #include "imagefiles/CodecEntries.h"
 
@@ -11,21 +14,59 @@ namespace vtl {
 
 namespace {
 
-std::vector<CodecEntry>& mutableTable() {
-    static std::vector<CodecEntry> table = [] {
-        std::vector<CodecEntry> t;
-        appendOwnCodecEntries(t);
-        appendLibraryCodecEntries(t);
-        return t;
-    }();
-    return table;
+// The built-in codecs from the start; entries from outside join under the
+// mutex until `frozen` is set. Once it is, nothing writes the table again, so
+// readers that see it set (acquire) need no lock.
+struct Registry {
+    Registry() {
+        appendOwnCodecEntries(table);
+        appendLibraryCodecEntries(table);
+    }
+    std::mutex mutex;
+    std::vector<CodecEntry> table;
+    std::atomic<bool> frozen{false};
+};
+
+Registry& registry() {
+    static Registry r;  // initialised once, thread-safely
+    return r;
 }
 
 }  // namespace
 
-const std::vector<CodecEntry>& codecTable() { return mutableTable(); }
+void freezeCodecTable() {
+    Registry& r = registry();
+    if (r.frozen.load(std::memory_order_acquire)) return;
+    // Under the mutex: every registration made before is complete and visible.
+    const std::lock_guard lock(r.mutex);
+    r.frozen.store(true, std::memory_order_release);
+}
 
-void addCodec(CodecEntry entry) { mutableTable().push_back(std::move(entry)); }
+bool codecTableFrozen() { return registry().frozen.load(std::memory_order_acquire); }
+
+const std::vector<CodecEntry>& codecTable() {
+    freezeCodecTable();
+    return registry().table;
+}
+
+void addCodecs(std::vector<CodecEntry> entries) {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    if (r.frozen.load(std::memory_order_relaxed)) {
+        std::string names;
+        for (const CodecEntry& e : entries) names += std::string(names.empty() ? "" : ", ") + e.name;
+        // A programming error: the call belongs before the first picture is read or written.
+        throw std::logic_error("codec table: " + names + " registered after the table was first read");
+    }
+    r.table.reserve(r.table.size() + entries.size());
+    for (CodecEntry& e : entries) r.table.push_back(std::move(e));
+}
+
+void addCodec(CodecEntry entry) {
+    std::vector<CodecEntry> one;
+    one.push_back(std::move(entry));
+    addCodecs(std::move(one));
+}
 
 const CodecEntry* codecForRead(const std::string& extension) {
     for (const auto& c : codecTable())

@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "imagefiles/BmpCodec.h"
+#include "imagefiles/Dib.h"
 #include "imagefiles/OwnCodecs.h"
 
 namespace vtl {
@@ -37,7 +37,9 @@ Entry describe(ByteView bytes) {
         checkedDimensions(e.width, e.height, kFormat);
         return e;
     }
-    const bmp::DibHeader h = bmp::parseDibHeader(bytes, 0, 0, kFormat);
+    dib::Header h = dib::readHeader(bytes, 0, kFormat);
+    dib::checkDecodable(h, kFormat);
+    dib::readTables(h, bytes, 0, dib::kIconRules, kFormat);  // a damaged table passes the entry over
     e.width = h.width;
     e.height = h.height / 2;  // the colour picture and its AND mask, stacked
     e.bits = h.bits;
@@ -46,15 +48,16 @@ Entry describe(ByteView bytes) {
 }
 
 TImageBuffer decodeDibEntry(const Entry& e, const ProgressFn& progress) {
-    bmp::DibHeader h = bmp::parseDibHeader(e.bytes, 0, 0, kFormat);
+    dib::Header h = dib::readHeader(e.bytes, 0, kFormat);
     h.height = e.height;
-    TImageBuffer img = bmp::decodeDib(h, e.bytes, h.paletteEnd, false, progress, kFormat);
+    dib::readTables(h, e.bytes, 0, dib::kIconRules, kFormat);
+    TImageBuffer img = dib::decode(h, e.bytes, h.tablesEnd, dib::kIconRules, progress, kFormat);
     img.dpiX = img.dpiY = 0;
-    if (img.hasAlpha() || h.compression != bmp::Compression::None) return img;  // 32-bit entries carry their own alpha
+    if (img.hasAlpha() || h.compression != dib::kRgb) return img;  // 32-bit entries carry their own alpha
     const std::uint64_t xorBytes =
         own::paddedRowBytes(static_cast<std::uint64_t>(h.width), h.bits, 4) * static_cast<std::uint64_t>(h.height);
     const std::uint64_t maskStride = own::paddedRowBytes(static_cast<std::uint64_t>(h.width), 1, 4);
-    const std::uint64_t maskAt = h.paletteEnd + xorBytes;
+    const std::uint64_t maskAt = h.tablesEnd + xorBytes;
     // Some 32-bit icons leave the mask out; without it the picture is opaque.
     if (maskAt > e.bytes.size() || maskStride * static_cast<std::uint64_t>(h.height) > e.bytes.size() - maskAt)
         return img;

@@ -1,6 +1,7 @@
 target_sources(vtl_imagefiles PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OwnCodecs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifLzw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Dib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BmpReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BmpWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifReader.cpp

@@ -21,7 +21,9 @@ enum class DibReadResult {
     Damaged,      // sizes that do not fit the block; `error` says which
 };
 
-// Reads 1-bit (kept 1-bit), 4, 8, 16, 24 and 32-bit blocks (made 24-bit).
+// Reads 1-bit (kept 1-bit, the bits as stored), 4, 8, 16, 24 and 32-bit blocks
+// (made 24-bit) through the shared DIB decoder (imagefiles/Dib.h, the
+// clipboard's rules).
 DibReadResult readClipboardDib(const std::uint8_t* data, std::size_t size, TImageBuffer& out, std::string* error = nullptr);
 
 }  // namespace vtl

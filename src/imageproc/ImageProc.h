@@ -2,44 +2,50 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "imageproc/Clipboard.h"
 #include "core/Color.h"
+#include "core/Document.h"
 #include "core/ImageBuffer.h"
 #include "core/Progress.h"
-#include "imageproc/Resample.h"
 #include "core/Selection.h"
+#include "imageproc/Apply.h"
+#include "imageproc/Clipboard.h"
+#include "imageproc/Fill.h"
+#include "imageproc/Resample.h"
 
 namespace vtl {
 
-// The image processor of one picture view: every picture operation of the
-// program runs through it, with the view's picture, selection, background
-// colour and progress. One level of undo (a full copy) is kept.
+// The image processor: the picture operations as named calls on one document
+// (or on a bare picture and selection), each going through the operation
+// registry's apply like the menus and the command line do.
 class TImageProc {
 public:
+    explicit TImageProc(Document& doc);
     explicit TImageProc(TImageBuffer& image, TSelection* selection = nullptr);
+    ~TImageProc();
+    TImageProc(const TImageProc&) = delete;
+    TImageProc& operator=(const TImageProc&) = delete;
 
-    TImageBuffer& image() { return *image_; }
-    const TImageBuffer& image() const { return *image_; }
-    TSelection* selection() const { return selection_; }
-    void setSelection(TSelection* s) { selection_ = s; }
+    TImageBuffer& image() { return doc_->image(); }
+    const TImageBuffer& image() const { return doc_->image(); }
+    Document& document() { return *doc_; }
 
-    // The view's background colour: what Cut, Clear and canvas growth leave.
+    // The background colour: what Cut, Clear and canvas growth leave.
     TColor Background = clWhite;
     ProgressFn progress;
-    // Raised after an operation changed the pixels (the view refreshes and
-    // tells its document).
+    // Raised after an operation changed the pixels.
     std::function<void()> onChanged;
 
     // Undo store.
     bool AutoUndo = true;
     int UndoLimit = 1;
     void SaveUndo(const std::string& caption);
-    void Undo();
+    void Undo();  // restores the newest state and keeps it
     void DiscardUndo();
-    bool CanUndo() const { return !undo_.empty(); }
-    const std::deque<std::string>& undoCaptions() const { return captions_; }
+    bool CanUndo() const { return doc_->undo().canUndo(); }
+    const std::deque<std::string>& undoCaptions() const { return doc_->undo().captions(); }
 
     // Canvas size change, picture anchored at the top-left corner.
     void ResizeCanvas(std::int32_t width, std::int32_t height);
@@ -63,18 +69,14 @@ public:
     // -1 keeps the aspect ratio, 0 the current size of that side.
     void ResampleImage(std::int32_t width, std::int32_t height, TResampleFilter filter);
 
-    void notifyChanged() {
-        if (onChanged) onChanged();
-    }
-
 private:
-    TImageBuffer* image_;
-    TSelection* selection_;
-    std::deque<TImageBuffer> undo_;
-    std::deque<std::string> captions_;
-};
+    ApplyResult apply(const std::string& id, const ParamValues& params);
+    void sync();
 
-// Fills every pixel of `image` with `c` (1-bit: white when c > 0, else black).
-void fillImage(TImageBuffer& image, TColor c);
+    TSelection ownSelection_;
+    std::unique_ptr<Document> owned_;
+    Document* doc_;
+    int watcher_ = 0;
+};
 
 }  // namespace vtl

@@ -1,7 +1,7 @@
 #include "ui/QtClipboard.h"
 
 #include "imageproc/ClipboardDib.h"
-#include "view/QtImage.h"
+#include "imagefiles/gui/QtImage.h"
 
 #include <QBuffer>
 #include <QClipboard>

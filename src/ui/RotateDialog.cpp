@@ -1,5 +1,8 @@
 #include "ui/RotateDialog.h"
 
+#include "imageproc/Apply.h"
+#include "imageproc/Operation.h"
+#include "ui/OperationDialogs.h"
 #include "view/ImageView.h"
 
 #include <QCheckBox>
@@ -60,7 +63,7 @@ TfRotate::TfRotate(QWidget* parent) : QDialog(parent) {
     ImageView1 = new TImageView(this);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
     ImageView1->setFixedSize(185, 153);
-    ImageProc1 = &ImageView1->proc();
+    preview_ = std::make_unique<vtl::OperationPreview>(ImageView1->document(), *vtl::operations().find("Rotate1"));
     OKBtn = new QPushButton(QStringLiteral("确定"), this);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("放弃"), this);
@@ -85,10 +88,26 @@ TfRotate::TfRotate(QWidget* parent) : QDialog(parent) {
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { Edit1Change(); });
 }
 
-double TfRotate::angle() const {
+TfRotate::~TfRotate() = default;
+
+int TfRotate::angle() const {
     bool ok = false;
-    const double a = Edit1->text().trimmed().toDouble(&ok);
-    return ok ? a : 0.0;
+    const int a = Edit1->text().trimmed().toInt(&ok);
+    return ok ? std::clamp(a, UpDown1->minimum(), UpDown1->maximum()) : 0;
+}
+
+void TfRotate::setPicture(const vtl::Document& doc) {
+    vtl::Document& p = ImageView1->document();
+    p.image() = doc.image();
+    p.background = doc.background;
+    p.undo().clear();
+    ImageView1->imageReplaced();
+    vtl::ParamValues v;
+    v.set("width", ImageView1->width());
+    v.set("height", -1);
+    v.set("filter", 0);
+    vtl::applyOperation(p, *vtl::operations().find("Resample1"), v);
+    ImageView1->Fit();
 }
 
 void TfRotate::showEvent(QShowEvent* e) {
@@ -104,14 +123,15 @@ void TfRotate::FormActivate() {
     UpDown1->setPosition(0);
     CheckBox1->setChecked(false);
     resetting_ = false;
-    while (ImageProc1->CanUndo()) ImageProc1->DiscardUndo();
-    ImageProc1->SaveUndo("Preview");
+    preview_->begin();
     Edit1->setFocus();
 }
 
 void TfRotate::Edit1Change() {
     if (resetting_) return;
-    ImageProc1->Undo();  // the unrotated preview; the state stays
-    ImageProc1->RotateImage(angle(), CheckBox1->isChecked(), vtl::TImageProc::kUseBackground);
+    vtl::ParamValues v;
+    v.set("angle", angle());
+    v.set("interpolate", CheckBox1->isChecked() ? 1 : 0);
+    preview_->show(v);
     ImageView1->Fit();
 }

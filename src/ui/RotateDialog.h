@@ -1,5 +1,8 @@
 #pragma once
 #include <QDialog>
+#include <memory>
+
+#include "core/Document.h"
 
 class QCheckBox;
 class QLabel;
@@ -8,7 +11,7 @@ class QPushButton;
 class QToolButton;
 class TImageView;
 namespace vtl {
-class TImageProc;
+class OperationPreview;
 }
 
 // An up-down control attached to an edit: its position is the edit's number
@@ -32,24 +35,29 @@ private:
     QToolButton* down_;
 };
 
-// The rotation preview dialog: its own view and processor show the picture
-// turned by the angle in the edit before the document is touched.
+// The rotation preview dialog: its own view shows a reduced copy of the
+// picture turned by the angle in the edit before the document is touched.
 class TfRotate : public QDialog {
     Q_OBJECT
 public:
     explicit TfRotate(QWidget* parent = nullptr);
+    ~TfRotate() override;
+
+    // Copies the document's picture, background and resolution into the
+    // preview, reduced to the preview's width.
+    void setPicture(const vtl::Document& doc);
 
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     TUpDown* UpDown1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     TImageView* ImageView1 = nullptr;
-    vtl::TImageProc* ImageProc1 = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-    // Angle as the edit's text says, 0 for text that is not a number.
-    double angle() const;
+    // The angle the preview shows and OK applies: the edit's whole number of
+    // degrees within -359..359, 0 for text that is not a whole number.
+    int angle() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -58,4 +66,5 @@ private:
     void FormActivate();
     void Edit1Change();
     bool resetting_ = false;
+    std::unique_ptr<vtl::OperationPreview> preview_;
 };

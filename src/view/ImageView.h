@@ -2,64 +2,55 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "core/Color.h"
+#include "core/Document.h"
 #include "core/ImageBuffer.h"
-#include "imagefiles/ImageIO.h"
-#include "imageproc/ImageProc.h"
-#include "imageproc/Resample.h"
 #include "core/Selection.h"
-#include "core/SelectionGrips.h"
+#include "imageproc/Resample.h"
+#include "view/MouseInteract.h"
+#include "view/ViewGeometry.h"
+#include "view/ViewRenderer.h"
+#include "view/tools/ViewTool.h"
 
-// Mouse modes of the view; a set is a bit mask with bit n for item n.
-enum TMouseInteractItem : int {
-    miZoom = 0,
-    miScroll = 1,
-    miSelect = 2,
-    miSelectPolygon = 3,
-    miSelectCircle = 4,
-    miSelectZoom = 5,
-    miSelectMagicWand = 6,
-    miSelectLasso = 7
-};
-using TMouseInteract = unsigned;
-constexpr TMouseInteract mi(TMouseInteractItem i) { return 1u << i; }
+namespace vtl {
+class ViewTools;
+}
 
-enum TBackgroundStyle { bsSolid, bsChessboard };
-
-// The picture view of a document: its picture, selection, processor and
-// input/output; zoom and scrolling, painting with an optional resampling
-// filter, the mouse tools and the animated selection outline.
+// The picture view of a document: shows the document's picture and
+// selection; zoom and scrolling, painting with an optional resampling filter,
+// the mouse tools and the animated selection outline. A view starts with a
+// document of its own; a document window gives it the document it shows.
 class TImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit TImageView(QWidget* parent = nullptr);
     ~TImageView() override;
 
-    vtl::TImageBuffer& image() { return image_; }
-    const vtl::TImageBuffer& image() const { return image_; }
-    vtl::TSelection& selection() { return selection_; }
-    const vtl::TSelection& selection() const { return selection_; }
+    vtl::Document& document() { return *doc_; }
+    const vtl::Document& document() const { return *doc_; }
+    const std::shared_ptr<vtl::Document>& sharedDocument() const { return doc_; }
+    void setDocument(std::shared_ptr<vtl::Document> doc);
 
-    // Companions made on first use.
-    vtl::TImageProc& proc();
-    vtl::TImageIO& io();
-    bool hasProc() const { return proc_ != nullptr; }
+    vtl::TImageBuffer& image() { return doc_->image(); }
+    const vtl::TImageBuffer& image() const { return doc_->image(); }
+    vtl::TSelection& selection() { return doc_->selection(); }
+    const vtl::TSelection& selection() const { return doc_->selection(); }
 
     // Zoom in percent; any positive value, no upper limit beyond what keeps
     // the displayed size in range.
-    double zoom() const { return zoom_; }
+    double zoom() const { return geometry_.zoom(); }
     void setZoom(double percent);
     // Zoom so that the whole picture fits the client area.
     void Fit();
 
-    vtl::TColor background() const { return background_; }
+    vtl::TColor background() const { return doc_->background; }
     void setBackground(vtl::TColor c);
     TBackgroundStyle backgroundStyle() const { return backgroundStyle_; }
     void setBackgroundStyle(TBackgroundStyle s);
-    bool center() const { return center_; }
+    bool center() const { return geometry_.center(); }
     void setCenter(bool on);
 
     // Resampled display at zooms other than 100 %.
@@ -84,21 +75,21 @@ public:
     void setWandTolerance(int t) { wandTolerance_ = std::clamp(t, 0, 255); }
 
     // Selection commands.
-    bool selected() const { return selection_.selected; }
+    bool selected() const { return doc_->selection().selected; }
     void deselect();
     void hideSelection();
     void showSelection();
-    bool drawingPolygon() const { return drag_ == Drag::Polygon; }
+    bool drawingPolygon() const;
 
     // Layout, in client (viewport) pixels.
-    QPoint origin() const { return {originX_, originY_}; }
+    QPoint origin() const { return geometry_.origin(); }
     void setOrigin(int x, int y);
-    QPoint offset() const { return {offsetX_, offsetY_}; }
-    QSize displayedSize() const { return {dispW_, dispH_}; }
-    QSize visibleSize() const { return {visW_, visH_}; }
-    QPoint maxOrigin() const { return {maxOX_, maxOY_}; }
-    QPoint clientToImage(QPoint client) const;
-    QPoint imageToClient(QPoint image) const;
+    QPoint offset() const { return geometry_.offset(); }
+    QSize displayedSize() const { return geometry_.displayedSize(); }
+    QSize visibleSize() const { return geometry_.visibleSize(); }
+    QPoint maxOrigin() const { return geometry_.maxOrigin(); }
+    QPoint clientToImage(QPoint client) const { return geometry_.clientToImage(client); }
+    QPoint imageToClient(QPoint image) const { return geometry_.imageToClient(image); }
 
     // Timer state: the animation phase is the outline's.
     int filterDelay() const { return filterDelay_; }
@@ -111,8 +102,9 @@ public:
     int idealWidth() const;
     int idealHeight() const;
 
-    // Call after the picture was replaced from outside the processor.
-    void imageReplaced();
+    // Call after the picture was replaced from outside an operation: the
+    // document tells every view of it.
+    void imageReplaced() { doc_->pictureChanged(); }
     void refresh();
 
     // Composes the client area (background, picture, outline) into `target`,
@@ -122,6 +114,7 @@ public:
 signals:
     void imageChanged();
     void progress(int percent);
+    void busyChanged(bool busy);
     void selectionChanged();
     void viewChanged();
 
@@ -139,106 +132,50 @@ protected:
     bool viewportEvent(QEvent* e) override;
 
 private:
-    enum class Drag { None, Pan, ZoomClick, Rect, Ellipse, Polygon, Resize, Move, Wand };
+    class ToolHost;
 
+    // Tells the geometry the picture's and the client's present sizes.
+    void syncGeometry();
     void layout();
     void updateScrollBars();
     void scrollAction(Qt::Orientation o, int action);
     void snapOrigins();
-    int snapAxis(int origin) const;
     void startDelays();
     void zoomAbout(QPoint client, double newZoom);
-    void afterPixelsChanged();
+    void documentChanged(vtl::DocumentChange c);
     void invalidate();
     void updateTimer();
     void showCursor(int number);
-
-    // Painting pieces.
-    void composeBase();
-    void drawImageNearest(QImage& dst);
-    bool drawImageFiltered(QImage& dst);
-    void drawOutline(QImage& dst);
-    void drawVertexOutline(QImage& dst);
-    void drawMaskOutline(QImage& dst);
-    void drawGrips(QImage& dst);
-    void drawRubberBand(QImage& dst);
-    int firstVisibleColumn() const;
-    int firstVisibleRow() const;
-    void buildTables();
-
-    // Mouse tools.
-    QPoint clampToVisible(QPoint p) const;
-    bool isRectangular() const { return selection_.outline.isRectangle(); }
-    vtl::TBox screenBox() const;
-    int gripUnder(QPoint p) const;
-    bool insideSelection(QPoint p) const;
-    void hover(QPoint p, Qt::KeyboardModifiers mods);
-    void dragTo(QPoint p, Qt::KeyboardModifiers mods);
-    void finishShape(bool shift);
-    void closePolygon(bool shift, bool fromScratch);
-    void addPolygonVertex(QPoint p, bool alt);
-    void runWand(QPoint p, bool shift);
-    void autoScrollTick();
-    bool selectionMode() const;
+    void holdZoomFilter();
     void endDrag();
+    void autoScrollTick();
+    vtl::ToolInput toolInput(const QMouseEvent* e) const;
 
-    vtl::TImageBuffer image_;
-    vtl::TSelection selection_;
-    std::unique_ptr<vtl::TImageProc> proc_;
-    std::unique_ptr<vtl::TImageIO> io_;
+    std::shared_ptr<vtl::Document> doc_;
+    int watcher_ = 0;
 
-    double zoom_ = 100.0;
-    double factor_ = 1.0;
-    double inverse_ = 1.0;
-    int originX_ = 0, originY_ = 0;
-    int offsetX_ = 0, offsetY_ = 0;
-    int dispW_ = 0, dispH_ = 0;
-    int visW_ = 0, visH_ = 0;
-    int maxOX_ = 0, maxOY_ = 0;
-    bool center_ = true;
+    vtl::ViewGeometry geometry_;
+    vtl::ViewRenderer renderer_;
+    QImage frame_;
     bool layingOut_ = false;
-    bool settingBars_ = false;
     TBackgroundStyle backgroundStyle_ = bsSolid;
-    vtl::TColor background_ = vtl::clWhite;
     vtl::TResampleFilter zoomFilter_ = vtl::rfNone;
     bool delayZoomFilter_ = false;
-    bool filterSuspended_ = false;
+    bool filterHeld_ = false;  // switched off for a selection drag
     bool enableAlpha_ = false;
     bool wheelZoom_ = false;
     TMouseInteract mouseInteract_ = mi(miSelect);
     int cursorNumber_ = 1785;
     int shownCursor_ = 0;
     int wandTolerance_ = 15;
-    bool wandDilate_ = false;
     int filterDelay_ = 0;
     int outlineDelay_ = 0;
     QTimer timer_;
     QTimer autoScroll_;
-    std::int32_t lastWidth_ = 0;
-    std::int32_t lastHeight_ = 0;
 
-    // Column and row tables for the visible area.
-    std::vector<int> colOf_, rowOf_;  // image column (row) of each visible screen column (row)
-    int tableFvc_ = -1, tableFvr_ = -1;
-    double tableZoom_ = 0;
-    QImage base_;  // background and picture, reused while only the outline changes
-    bool baseValid_ = false;
-    QImage frame_;
-
-    // Drag state.
-    Drag drag_ = Drag::None;
+    std::unique_ptr<ToolHost> host_;
+    std::unique_ptr<vtl::ViewTools> tools_;
+    vtl::ViewTool* drag_ = nullptr;  // the tool carrying the drag under way
     Qt::MouseButton dragButton_ = Qt::NoButton;
-    QPoint pressPos_;     // clamped press position (client)
-    QPoint rawPressPos_;  // unclamped
-    QPoint lastPos_;      // last pointer position (client, unclamped)
-    QPoint pressOrigin_;
-    QPoint pressImage_;
-    QPoint movePrev_;  // image point at the previous move step
-    std::vector<vtl::TPoint> pressVertices_;
-    vtl::TBox pressBox_;
-    int grip_ = vtl::kNoGrip;
-    bool shapeChanged_ = false;
-    bool rubberBand_ = false;
-    QPoint rubberTo_;
-    Qt::KeyboardModifiers lastMods_;
+    vtl::ToolInput lastInput_;  // the last press or movement, for scrolling after the pointer
 };

@@ -104,7 +104,7 @@ private slots:
         form->Undo1Click();
         QVERIFY(d->ImageView1->image().samePixels(before));
         QVERIFY(!form->Undo1->isEnabled());
-        QVERIFY(!d->ImageView1->proc().CanUndo());
+        QVERIFY(!d->ImageView1->document().undo().canUndo());
     }
 
     void copyAndPasteThroughTheSystemClipboard() {
@@ -125,7 +125,7 @@ private slots:
         TMDIChild* target = newDocument(gradient(40, 30));
         form->PasteItemClick();
         QVERIFY(target->ImageView1->image().samePixels(bw));  // still 1-bit
-        QCOMPARE(target->ImageView1->proc().undoCaptions().back(), std::string("PastFromClipboard"));
+        QCOMPARE(target->ImageView1->document().undo().captions().back(), std::string("PastFromClipboard"));
         QVERIFY(target->Modified);
     }
 
@@ -198,9 +198,10 @@ private slots:
             dlg->accept();
         });
         form->Rotate1Click();
+        QTRY_VERIFY(!d->ImageView1->document().busy());  // rotation runs off the interface thread
         QCOMPARE(d->ImageView1->image().width(), 200);
         QCOMPARE(d->ImageView1->image().height(), 300);
-        QCOMPARE(d->ImageView1->proc().undoCaptions().back(), std::string("Rotate 90"));
+        QCOMPARE(d->ImageView1->document().undo().captions().back(), std::string("Rotate 90"));
         QCOMPARE(form->ProgressBar1->value(), 0);
 
         // A second use starts again at 0 with the new picture; Cancel changes nothing.
@@ -224,7 +225,7 @@ private slots:
         QCOMPARE(int(d->ImageView1->image().scanline(0)[0]), int(before.scanline(0)[3 * 5]));
         form->Verticalflip1Click();
         QCOMPARE(int(d->ImageView1->image().scanline(0)[1]), int(before.scanline(3)[3 * 5 + 1]));
-        QVERIFY(!d->ImageView1->proc().CanUndo());
+        QVERIFY(!d->ImageView1->document().undo().canUndo());
         QVERIFY(d->Modified);
     }
 
@@ -277,7 +278,7 @@ private slots:
         form->Resize1Click();
         QCOMPARE(d->ImageView1->image().width(), 40);
         QCOMPARE(d->ImageView1->image().height(), 25);
-        QCOMPARE(d->ImageView1->proc().undoCaptions().back(), std::string("ImageResize 40,25"));
+        QCOMPARE(d->ImageView1->document().undo().captions().back(), std::string("ImageResize 40,25"));
 
         form->ProgressBar1->setValue(50);
         whenShown<TfResize>([](TfResize* dlg) {
@@ -290,9 +291,10 @@ private slots:
             dlg->accept();
         });
         form->Resample1Click();
+        QTRY_VERIFY(!d->ImageView1->document().busy());
         QCOMPARE(d->ImageView1->image().width(), 20);
         QCOMPARE(d->ImageView1->image().height(), 12);
-        QCOMPARE(d->ImageView1->proc().undoCaptions().back(), std::string("Resample 20,12"));
+        QCOMPARE(d->ImageView1->document().undo().captions().back(), std::string("Resample 20,12"));
         QCOMPARE(form->ProgressBar1->value(), 0);
 
         // Sizes that are not positive do nothing.

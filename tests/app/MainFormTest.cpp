@@ -13,10 +13,12 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtEndian>
 #include <QtTest>
+#include <algorithm>
 
 #include "AppTestSupport.h"
 
@@ -26,6 +28,8 @@
 #include "app/FileMenuStrip.h"
 #include "app/HelpWindow.h"
 #include "imagefiles/ImageIO.h"
+#include "imageproc/ImageProc.h"
+#include "ui/OperationRunner.h"
 #include "view/ImageView.h"
 #include "app/MainForm.h"
 
@@ -61,6 +65,67 @@ private:
         return path;
     }
 
+    // A DICOM file: preamble, "DICM", then implicit little-endian elements: rows 2,
+    // columns 3, 8 bits, pixels.
+    QString writeDicom(const QString& name) {
+        QByteArray f(128, '\0');
+        f += "DICM";
+        auto element = [&](quint16 group, quint16 elem, const QByteArray& value) {
+            QByteArray e(8, '\0');
+            qToLittleEndian(group, e.data());
+            qToLittleEndian(elem, e.data() + 2);
+            qToLittleEndian(quint32(value.size()), e.data() + 4);
+            f += e + value;
+        };
+        auto u16 = [](quint16 v) {
+            QByteArray b(2, '\0');
+            qToLittleEndian(v, b.data());
+            return b;
+        };
+        element(0x0028, 0x0010, u16(2));
+        element(0x0028, 0x0011, u16(3));
+        element(0x0028, 0x0100, u16(8));
+        element(0x7FE0, 0x0010, QByteArray("\x00\x40\x80\xC0\xE0\xFF", 6));
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) return {};
+        out.write(f);
+        return path;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return {};
+        f.write(content);
+        return path;
+    }
+
+    // Runs a menu command as the user would, and waits for it to be in place.
+    void command(const QString& action) {
+        QAction* a = form->findChild<QAction*>(action);
+        QVERIFY2(a, qPrintable(action));
+        a->trigger();
+        vtl::operationRunner().waitAll();
+    }
+
+    // Answers every real modal message box (those that bypass the hooks) with OK,
+    // keeping their captions and texts, while it lives.
+    struct ModalBoxes {
+        QTimer timer;
+        QStringList texts, titles;
+        ModalBoxes() {
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    texts << box->text();
+                    titles << box->windowTitle();
+                    box->accept();
+                }
+            });
+            timer.start(0);
+        }
+    };
+
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
@@ -79,6 +144,8 @@ private slots:
         closeAllDocuments(form);
         asked.clear();
         errors.clear();
+        answer = QMessageBox::No;
+        MainForm = form;  // a test that failed half-way may have left it cleared
     }
 
     void cleanupTestCase() {
@@ -142,7 +209,7 @@ private slots:
     void undoItemFollowsTheActiveDocument() {
         TMDIChild* a = form->OpenDocument(QStringLiteral("a.bmp"), true);
         TMDIChild* b = form->OpenDocument(QStringLiteral("b.bmp"), true);
-        b->ImageView1->proc().ResizeCanvas(10, 10);
+        vtl::TImageProc(b->ImageView1->document()).ResizeCanvas(10, 10);
         QVERIFY(form->Undo1->isEnabled());
         QVERIFY(b->Modified);
         form->mdiArea()->setActiveSubWindow(a);
@@ -167,7 +234,7 @@ private slots:
         QCOMPARE(img.height(), 300);
         QCOMPARE(int(img.scanline(150)[450]), 255);  // white
         QVERIFY(!first->Modified);
-        QVERIFY(!first->ImageView1->proc().CanUndo());
+        QVERIFY(!first->ImageView1->document().undo().canUndo());
 
         first->close();
         QCoreApplication::processEvents();
@@ -215,6 +282,45 @@ private slots:
         QCOMPARE(form->findListEntry(path), 0);
         QVERIFY(d->ImageView1->image().empty());
         QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(path));
+    }
+
+    void filesThatGiveNoPictureOpenEmptyAndSayWhy() {
+        struct Case {
+            const char* name;
+            QByteArray content;
+        };
+        const Case cases[] = {
+            {"notes.xyz", "plain text"},                          // no reader for the extension
+            {"README", "plain text"},                             // no extension at all
+            {"cut.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)},  // damaged content
+            {"empty.dcm", QByteArray(128, '\0') + "DICM"},         // .dcm is no DICOM name
+        };
+        for (const Case& c : cases) {
+            errors.clear();
+            const QString path = writeFile(QString::fromLatin1(c.name), c.content);
+            QVERIFY(!path.isEmpty());
+            // The reader's own reason, or the extension it has no reader for.
+            QString reason;
+            try {
+                vtl::TImageBuffer probe;
+                if (!vtl::TImageIO().LoadFromFile(path.toStdString(), probe)) {
+                    const QString ext = QFileInfo(path).suffix();
+                    reason = ext.isEmpty() ? QStringLiteral("没有扩展名") : QStringLiteral(".") + ext;
+                }
+            } catch (const std::exception& e) {
+                reason = QString::fromLocal8Bit(e.what());
+            }
+            QVERIFY2(!reason.isEmpty(), c.name);
+
+            TMDIChild* d = form->OpenDocument(path, false);
+            QVERIFY2(d->ImageView1->image().empty(), c.name);
+            QVERIFY2(form->findListEntry(path) >= 0, c.name);
+            QVERIFY2(!d->Modified, c.name);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].contains(path), qPrintable(errors[0]));
+            QVERIFY2(errors[0].contains(reason), qPrintable(errors[0] + QStringLiteral(" / ") + reason));
+        }
     }
 
     void aviFilesOpenAsEmptyListedDocuments() {
@@ -226,7 +332,9 @@ private slots:
         TMDIChild* d = form->OpenDocument(path, false);
         QVERIFY(d->ImageView1->image().empty());
         QCOMPARE(listEntries(), QStringList{path});
-        QVERIFY(errors.isEmpty());
+        // No reader for .avi: the user is told which file gave no picture.
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(path));
         QVERIFY(!d->Modified);
     }
 
@@ -241,45 +349,25 @@ private slots:
     void dicomSaveIsRefusedAndModifiedKept() {
         TMDIChild* d = form->OpenDocument(QStringLiteral("scan.DICOM"), true);
         d->Modified = true;
-        QString shown;
+        QString shown, shownTitle;
         QTimer::singleShot(0, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 shown = box->text();
+                shownTitle = box->windowTitle();
                 box->accept();
             }
         });
         form->FileSaveItemClick();
         QCOMPARE(shown, QStringLiteral("本版不支持DICOM的保存.请用其他格式保存."));
+        QCOMPARE(shownTitle, QStringLiteral("vistranel 1.0"));
         QVERIFY(!QFileInfo::exists(QStringLiteral("scan.DICOM")));
         QVERIFY(d->Modified);
         QCOMPARE(form->ProgressBar1->value(), 0);
     }
 
     void dicomFilesOpenAsGreyPicturesWithTheirListing() {
-        // Preamble, "DICM", then implicit little-endian elements: rows 2, columns 3, 8 bits, pixels.
-        QByteArray f(128, '\0');
-        f += "DICM";
-        auto element = [&](quint16 group, quint16 elem, const QByteArray& value) {
-            QByteArray e(8, '\0');
-            qToLittleEndian(group, e.data());
-            qToLittleEndian(elem, e.data() + 2);
-            qToLittleEndian(quint32(value.size()), e.data() + 4);
-            f += e + value;
-        };
-        auto u16 = [](quint16 v) {
-            QByteArray b(2, '\0');
-            qToLittleEndian(v, b.data());
-            return b;
-        };
-        element(0x0028, 0x0010, u16(2));
-        element(0x0028, 0x0011, u16(3));
-        element(0x0028, 0x0100, u16(8));
-        element(0x7FE0, 0x0010, QByteArray("\x00\x40\x80\xC0\xE0\xFF", 6));
-        const QString path = dir.filePath(QStringLiteral("Scan.DICOM"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(f);
-        out.close();
+        const QString path = writeDicom(QStringLiteral("Scan.DICOM"));
+        QVERIFY(!path.isEmpty());
 
         TMDIChild* d = form->OpenDocument(path, false);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
@@ -331,6 +419,116 @@ private slots:
         QCOMPARE(form->ListBox1->count(), 0);
     }
 
+    void yesToASaveThatWritesNothingKeepsTheDocumentAndTheProgram() {
+        ModalBoxes boxes;  // the DICOM refusal is a box of its own
+        const QString dicomText = QStringLiteral("本版不支持DICOM的保存.请用其他格式保存.");
+        const struct {
+            const char* name;
+            bool dicom;
+        } cases[] = {{"picture.xyz", false}, {"scan.dicom", true}};
+        answer = QMessageBox::Yes;
+        for (const auto& c : cases) {
+            const QString path = dir.filePath(QString::fromLatin1(c.name));
+            TMDIChild* d = form->OpenDocument(path, true);
+            d->Modified = true;
+            errors.clear();
+            boxes.texts.clear();
+            boxes.titles.clear();
+
+            QVERIFY(!form->saveDocument(d));
+            if (c.dicom) {
+                QCOMPARE(boxes.texts, QStringList{dicomText});
+                QCOMPARE(boxes.titles, QStringList{QStringLiteral("vistranel 1.0")});
+                QVERIFY(errors.isEmpty());
+            } else {
+                QCOMPARE(errors.size(), 1);
+                QVERIFY(errors[0].contains(path));
+                QVERIFY(errors[0].contains(QStringLiteral("另存为")));
+                QVERIFY(boxes.texts.isEmpty());
+            }
+
+            // Closing with Yes: the save writes nothing, so the document and its edits stay.
+            d->close();
+            QCoreApplication::processEvents();
+            QVERIFY(form->documents().contains(d));
+            QVERIFY(form->findListEntry(path) >= 0);
+            QVERIFY(d->Modified);
+            // And the program does not end.
+            QVERIFY(!form->close());
+            QVERIFY(form->isVisible());
+            QVERIFY(form->documents().contains(d));
+            QVERIFY(!QFileInfo::exists(path));
+            closeAllDocuments(form);
+        }
+
+        // A save that writes says so, and Yes then closes.
+        TMDIChild* d = form->OpenDocument(dir.filePath(QStringLiteral("written.png")), true);
+        d->Modified = true;
+        QVERIFY(form->saveDocument(d));
+        QVERIFY(!d->Modified);
+        answer = QMessageBox::No;
+    }
+
+    void aDocumentOnItsOwnRaisesSignalsAndCannotSave() {
+        // No main window is reached through a global: a bare document only signals.
+        TMDIChild lone;
+        QSignalSpy changed(&lone, &TMDIChild::imageChanged);
+        QSignalSpy progress(&lone, &TMDIChild::progress);
+        lone.ImageView1->image() = vtl::TImageBuffer(3, 3);
+        lone.ImageView1->imageReplaced();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toBool(), false);  // nothing to undo
+        QVERIFY(lone.Modified);
+        emit lone.ImageView1->progress(37);
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress[0][0].toInt(), 37);
+        // Without a save hook Yes cannot save, so the edits are kept.
+        answer = QMessageBox::Yes;
+        QVERIFY(!lone.FormCloseQuery());
+        answer = QMessageBox::No;
+        QVERIFY(lone.FormCloseQuery());
+        QVERIFY(lone.Panel1->isHidden());
+    }
+
+    void documentWindowsAreMadeConnectedAndOptionallyListed() {
+        MainForm = nullptr;  // everything below goes through signals and the window's own pointer
+        TMDIChild* listed = form->makeDocumentWindow(QStringLiteral("listed.bmp"), true);
+        QCOMPARE(listed->name(), QStringLiteral("listed.bmp"));
+        QCOMPARE(listEntries(), QStringList{QStringLiteral("listed.bmp")});
+        QCOMPARE(form->activeDocument(), listed);
+        QVERIFY(listed->isVisible());
+
+        TMDIChild* unlisted = form->makeDocumentWindow(QStringLiteral("1.jpg"), false);
+        QCOMPARE(listEntries(), QStringList{QStringLiteral("listed.bmp")});
+        QCOMPARE(form->activeDocument(), unlisted);
+        QVERIFY(unlisted->Panel1->isHidden());
+
+        // Image changed, with its undo state: the Undo item follows.
+        unlisted->ImageView1->image() = vtl::TImageBuffer(8, 8);
+        unlisted->ImageView1->imageReplaced();
+        QVERIFY(!form->Undo1->isEnabled());
+        command(QStringLiteral("Clear1"));
+        QVERIFY(unlisted->Modified);
+        QVERIFY(form->Undo1->isEnabled());
+        // Progress, as the document's work reports it.
+        unlisted->ImageView1->document().progress(42);
+        QCOMPARE(form->ProgressBar1->value(), 42);
+        form->setProgress(0);
+        // Activated: the list selects the document's entry.
+        form->ListBox1->setCurrentRow(-1);
+        form->mdiArea()->setActiveSubWindow(listed);
+        QCOMPARE(form->ListBox1->currentRow(), 0);
+        // Closing the unlisted one leaves the list alone; Yes saves through the main window.
+        answer = QMessageBox::Yes;
+        unlisted->setName(dir.filePath(QStringLiteral("1.bmp")));
+        unlisted->close();
+        QCoreApplication::processEvents();
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("1.bmp"))));
+        QCOMPARE(listEntries(), QStringList{QStringLiteral("listed.bmp")});
+        answer = QMessageBox::No;
+        MainForm = form;
+    }
+
     void exitStopsAtTheFirstCancel() {
         TMDIChild* a = form->OpenDocument(QStringLiteral("a.bmp"), true);
         TMDIChild* b = form->OpenDocument(QStringLiteral("b.bmp"), true);
@@ -374,6 +572,72 @@ private slots:
         QCOMPARE(b->ImageView1->image().width(), 50);
     }
 
+    void commandsStartDisabledWhenTheWindowIsFirstShown() {
+        // Shown but not yet activated, as on a display without a window manager.
+        TMainForm fresh;
+        fresh.resize(800, 600);
+        fresh.show();
+        for (QObject* o : fresh.documentControls()) QVERIFY2(!enabled(o), qPrintable(o->objectName()));
+        for (QMenu* m : {fresh.Image1, fresh.Tools1})
+            for (QAction* a : m->actions())
+                if (!a->isSeparator()) QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY(!fresh.Crop1->isEnabled());
+        QVERIFY(!fresh.FileCloseItem->isEnabled());
+        QVERIFY(fresh.FileNewItem->isEnabled());
+        QCOMPARE(MainForm, form);
+    }
+
+    void theEnablingRuleFollowsDocumentsNotTheFocus() {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        TMDIChild* a = form->OpenDocument(QStringLiteral("a.bmp"), true);
+        TMDIChild* b = form->OpenDocument(QStringLiteral("b.bmp"), true);
+        b->ImageView1->setZoom(2500);  // as the zoom tool does, beyond the slider
+        for (QWidget* w : QList<QWidget*>{form->ListBox1, form->ShellTreeView1, form->ComboBox1}) {
+            w->setFocus();
+            QCoreApplication::processEvents();
+            QVERIFY2(w->hasFocus(), qPrintable(w->objectName()));
+            QCOMPARE(b->ImageView1->zoom(), 2500.0);
+        }
+        // Changing the active document runs it: the slider takes the zoom to its maximum.
+        form->mdiArea()->setActiveSubWindow(a);
+        form->mdiArea()->setActiveSubWindow(b);
+        QCOMPARE(b->ImageView1->zoom(), 2000.0);
+        // Closing the last documents runs it too.
+        a->close();
+        b->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(form->documents().isEmpty());
+        for (QObject* o : form->documentControls()) QVERIFY2(!enabled(o), qPrintable(o->objectName()));
+    }
+
+    void onlyDicomDocumentsShowTheInformationPanel() {
+        const QString bmp = writeBmp(QStringLiteral("panel.bmp"), 5, 4);
+        const QString dicom = writeDicom(QStringLiteral("panel.dicom"));
+        QVERIFY(QFile::copy(dicom, dir.filePath(QStringLiteral("panel.dcm"))));
+        TMDIChild* fresh = form->OpenDocument(QStringLiteral("New1.jpg"), true);
+        TMDIChild* missing = form->OpenDocument(dir.filePath(QStringLiteral("gone.bmp")), false);
+        TMDIChild* dcm = form->OpenDocument(dir.filePath(QStringLiteral("panel.dcm")), false);
+        TMDIChild* dicomDoc = form->OpenDocument(dicom, false);
+        TMDIChild* picture = form->OpenDocument(bmp, false);
+        command(QStringLiteral("Crop1"));
+        TMDIChild* cropped = form->activeDocument();
+        QVERIFY(cropped != picture);
+        const struct {
+            TMDIChild* doc;
+            bool shown;
+        } cases[] = {{fresh, false},   {missing, false}, {dcm, false},
+                     {picture, false}, {cropped, false}, {dicomDoc, true}};
+        for (const auto& c : cases) {
+            QCOMPARE(c.doc->Panel1->isVisibleTo(c.doc), c.shown);
+            // The picture takes the room a hidden panel leaves.
+            if (!c.shown) QCOMPARE(c.doc->ImageView1->width(), c.doc->clientSize().width());
+        }
+        errors.clear();  // the .dcm name gave its message
+    }
+
     void activatingADocumentReappliesItsZoomThroughTheSlider() {
         TMDIChild* a = form->OpenDocument(QStringLiteral("a.bmp"), true);
         TMDIChild* b = form->OpenDocument(QStringLiteral("b.bmp"), true);
@@ -388,6 +652,37 @@ private slots:
         QCOMPARE(form->TrackBar1->value(), 20000);
         QCOMPARE(b->ImageView1->zoom(), 2000.0);
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("2000"));
+    }
+
+    void tileStacksFullWidthWindowsInAColumn() {
+        for (int i = 0; i < 3; ++i) form->FileNewItemClick();
+        const QList<TMDIChild*> docs = form->documents();
+        docs[0]->showMaximized();  // tiling brings every document back to its normal state
+        TMDIChild* front = form->activeDocument();
+        form->WindowTileItemClick();
+        QList<TMDIChild*> column = docs;
+        std::sort(column.begin(), column.end(), [](TMDIChild* a, TMDIChild* b) { return a->y() < b->y(); });
+        const QRect area = form->mdiArea()->viewport()->rect();
+        QCOMPARE(column.first(), front);
+        int top = area.top();
+        for (TMDIChild* d : column) {
+            QVERIFY(!d->isMaximized());
+            QCOMPARE(d->x(), area.left());
+            QCOMPARE(d->width(), area.width());
+            QCOMPARE(d->y(), top);  // each starts where the one above ends
+            QVERIFY(d->height() >= area.height() / 3 - 1);
+            top = d->geometry().bottom() + 1;
+        }
+        QCOMPARE(top, area.bottom() + 1);  // together they fill the client area's height
+
+        // Minimized documents keep their icons; the others share the height.
+        docs[1]->showMinimized();
+        const QRect icon = docs[1]->geometry();
+        form->WindowTileItemClick();
+        QCOMPARE(docs[1]->geometry(), icon);
+        QVERIFY(docs[1]->isMinimized());
+        QCOMPARE(docs[0]->width(), area.width());
+        QCOMPARE(docs[0]->height() + docs[2]->height(), area.height());
     }
 
     void windowCommandsArrangeTheDocuments() {

@@ -113,7 +113,7 @@ TEST(EditSteps, PasteTakesTheFilesPicture) {
 
 TEST(EditSteps, SelectionStepsWorkThroughTheSelection) {
     StepTable t;
-    registerEditSteps(t);
+    registerOperationSteps(t);
     Context ctx;
     ctx.image = gradient(30, 20);
     const TImageBuffer src = ctx.image;
@@ -129,7 +129,7 @@ TEST(EditSteps, SelectionStepsWorkThroughTheSelection) {
     t.find("--cut")->run(ctx, "");
     EXPECT_EQ(pixel(ctx.image, 2, 3, 0), 255);
     EXPECT_EQ(pixel(ctx.image, 6, 3, 0), pixel(src, 6, 3, 0));
-    EXPECT_TRUE(ctx.proc.CanUndo());
+    EXPECT_TRUE(ctx.doc.undo().canUndo());
 
     t.find("--undo")->run(ctx, "");
     select(10, 4, 3, 2);
@@ -137,7 +137,7 @@ TEST(EditSteps, SelectionStepsWorkThroughTheSelection) {
     ASSERT_EQ(ctx.image.width(), 3);
     ASSERT_EQ(ctx.image.height(), 2);
     EXPECT_EQ(pixel(ctx.image, 0, 0, 0), pixel(src, 10, 4, 0));
-    EXPECT_FALSE(ctx.proc.CanUndo());
+    EXPECT_FALSE(ctx.doc.undo().canUndo());
 
     ctx.image = gradient(30, 20);
     select(0, 0, 10, 4);

@@ -4,6 +4,7 @@ vtl_gtest(own_codecs_tests
   ${CMAKE_CURRENT_LIST_DIR}/OwnCodecRoundTripTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifLzwTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BmpReaderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DibTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OwnCodecFormatTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OwnCodecCrasherTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OwnCodecReferenceTest.cpp

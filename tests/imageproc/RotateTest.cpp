@@ -191,7 +191,10 @@ TEST(Rotate, ProgressRisesToTheEnd) {
     std::vector<int> seen;
     proc.progress = [&](int p) { seen.push_back(p); };
     proc.RotateImage(15, true);
-    ASSERT_FALSE(seen.empty());
+    // The bar goes back to 0 when the rotation returns.
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), 0);
+    seen.pop_back();
     for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]);
     EXPECT_GE(seen.back(), 99);
     EXPECT_LE(seen.back(), 100);

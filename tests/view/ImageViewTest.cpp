@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <cstring>
 
+#include "imageproc/ImageProc.h"
 #include "view/ImageView.h"
 #include "core/SelectionRaster.h"
 #include "view/ViewCursors.h"
@@ -399,7 +400,7 @@ private slots:
     void selectionVanishesWhenThePictureChangesSize() {
         Fixture f(100, 100);
         drag(f.v, {60, 60}, {70, 65});
-        f.v.proc().ResizeCanvas(120, 100);
+        vtl::TImageProc(f.v.document()).ResizeCanvas(120, 100);
         QVERIFY(!f.v.selected());
         QCOMPARE(f.v.selection().mask.width(), 120);
         QVERIFY(f.v.selection().mask.empty());

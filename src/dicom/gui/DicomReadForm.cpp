@@ -63,8 +63,8 @@ void Tfrmdicomread::BuildGreyPicture() {
     Image->update();
 }
 
-void dicomsave(QWidget* parent) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+void dicomsave(QWidget* parent, const QString& caption) {
+    QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption,
                     QStringLiteral("本版不支持DICOM的保存.请用其他格式保存."), QMessageBox::Ok, parent);
     box.exec();
 }

@@ -43,5 +43,5 @@ private:
 };
 
 // The refused DICOM save: a plain OK box "本版不支持DICOM的保存.请用其他格式保存."
-// titled with the application's display name. Writes nothing.
-void dicomsave(QWidget* parent);
+// titled `caption`, or the application's display name when that is empty. Writes nothing.
+void dicomsave(QWidget* parent, const QString& caption = QString());

@@ -19,6 +19,7 @@
 
 #include "imagefiles/Codec.h"
 #include "imagefiles/gui/PreviewPane.h"
+#include "imagefiles/gui/QtImage.h"
 
 namespace vtl {
 
@@ -253,7 +254,7 @@ void TIOPrevForm::refreshPreview() {
         Bytes encoded;
         writer->write(reduced_, params_, ext, encoded, {});
         const TImageBuffer back = reader->read(ByteView(encoded.data(), encoded.size()), {});
-        pane_->setPicture(pictureToQImage(back));
+        pane_->setPicture(qt::toQImage(back, QRect(), qt::Alpha::Drop));
         info_->setText(QStringLiteral("%1 x %2, 编码后 %3 字节").arg(reduced_.width()).arg(reduced_.height()).arg(encoded.size()));
     } catch (const std::exception& e) {
         info_->setText(QStringLiteral("无法预览: ") + QString::fromUtf8(e.what()));

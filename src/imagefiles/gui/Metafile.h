@@ -22,7 +22,10 @@ TImageBuffer readWmf(ByteView data, const ProgressFn& progress);
 TImageBuffer readEmf(ByteView data, const ProgressFn& progress);
 
 // Adds the read-only "Windows Metafile" (.wmf) and "Enhanced Windows Metafile"
-// (.emf) codecs to the codec table. Call once, after the QApplication exists.
+// (.emf) codecs to the codec table. Call before the table's first lookup (see
+// imagefiles/Codec.h), from the program's start-up; further calls do nothing.
+// The readers themselves need the QApplication; registering does not.
+// Throws std::logic_error when the table has already been read.
 void registerMetafileCodecs();
 
 }  // namespace vtl

@@ -4,9 +4,11 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <mutex>
 
 #include "core/ImageError.h"
 #include "imagefiles/gui/Metafile.h"
+#include "imagefiles/gui/QtImage.h"
 
 namespace vtl::metafile {
 
@@ -43,17 +45,7 @@ QString decodeAnsi(ByteView bytes, int charset) {
 }
 
 TImageBuffer metafilePicture(const QImage& render) {
-    const QImage img = render.convertToFormat(QImage::Format_RGB32);
-    TImageBuffer out(img.width(), img.height(), PixelFormat::Rgb24);
-    for (int y = 0; y < img.height(); ++y) {
-        const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        std::uint8_t* d = out.scanline(y);
-        for (int x = 0; x < img.width(); ++x) {
-            d[3 * x] = static_cast<std::uint8_t>(qBlue(s[x]));
-            d[3 * x + 1] = static_cast<std::uint8_t>(qGreen(s[x]));
-            d[3 * x + 2] = static_cast<std::uint8_t>(qRed(s[x]));
-        }
-    }
+    TImageBuffer out = qt::fromQImage(render.convertToFormat(QImage::Format_RGB32));
     out.dpiX = kScreenDpi;
     out.dpiY = kScreenDpi;
     return out;
@@ -84,11 +76,13 @@ TImageBuffer readEmfCodec(ByteView data, const ProgressFn& progress) {
 }  // namespace
 
 void registerMetafileCodecs() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    addCodec({"Windows Metafile", {".wmf"}, {}, &readWmfCodec, nullptr});
-    addCodec({"Enhanced Windows Metafile", {".emf"}, {}, &readEmfCodec, nullptr});
+    // Once; a call that the codec table refuses (it has been read already)
+    // throws and leaves them unregistered.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        addCodecs({{"Windows Metafile", {".wmf"}, {}, &readWmfCodec, nullptr},
+                   {"Enhanced Windows Metafile", {".emf"}, {}, &readEmfCodec, nullptr}});
+    });
 }
 
 }  // namespace vtl

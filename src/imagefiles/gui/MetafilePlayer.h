@@ -99,11 +99,12 @@ struct DcState {
 
 QColor colorRef(std::uint32_t c);
 
-// Decodes a device-independent bitmap (BITMAPCOREHEADER or BITMAPINFOHEADER
-// and later, 1/4/8/16/24/32 bits, uncompressed or bit fields). `info` holds the
-// header and colour table, `bits` the pixels. Returns a null image for what we
-// do not draw (run-length or embedded JPEG/PNG data, palette-index colours);
-// throws ImageError when the sizes are inconsistent with the data.
+// Decodes a device-independent bitmap through the shared decoder
+// (imagefiles/Dib.h; 1/2/4/8/16/24/32 bits, uncompressed or bit fields).
+// `info` holds the header and colour table, `bits` the pixels. Returns a null
+// image for what we do not draw (run-length or embedded JPEG/PNG data,
+// palette-index colours, no pixels); throws ImageError when the sizes are
+// inconsistent with the data.
 QImage decodeDib(ByteView info, ByteView bits, bool paletteIndices, const char* format);
 // The same for a packed DIB: header, colour table and pixels in one block.
 QImage decodePackedDib(ByteView dib, bool paletteIndices, const char* format);

@@ -11,6 +11,7 @@
 #include "imagefiles/gui/DialogFilters.h"
 #include "imagefiles/ImageIO.h"
 #include "imagefiles/gui/PreviewPane.h"
+#include "imagefiles/gui/QtImage.h"
 
 namespace vtl {
 
@@ -74,7 +75,7 @@ void TOpenImageDialog::showPreviewOf(const QString& path) {
         info_->setText(QStringLiteral("无法预览"));
         return;
     }
-    pane_->setPicture(pictureToQImage(picture));
+    pane_->setPicture(qt::toQImage(picture, QRect(), qt::Alpha::Drop));
     info_->setText(QStringLiteral("%1 x %2 x %3 bit").arg(picture.width()).arg(picture.height()).arg(picture.bitsPerPixel()));
 }
 

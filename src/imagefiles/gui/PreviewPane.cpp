@@ -11,35 +11,6 @@ constexpr int kShadow = 5;
 
 }  // namespace
 
-QImage pictureToQImage(const TImageBuffer& picture) {
-    if (picture.empty()) return QImage();
-    QImage out(picture.width(), picture.height(), QImage::Format_RGB32);
-    if (out.isNull()) return out;
-    for (int y = 0; y < picture.height(); ++y) {
-        const std::uint8_t* s = picture.scanline(y);
-        QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            switch (picture.format()) {
-            case PixelFormat::Rgb24: d[x] = qRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]); break;
-            case PixelFormat::Bw1: d[x] = picture.bit(x, y) ? qRgb(255, 255, 255) : qRgb(0, 0, 0); break;
-            case PixelFormat::Gray8: d[x] = qRgb(s[x], s[x], s[x]); break;
-            case PixelFormat::Gray16: {
-                const int v = s[2 * x + 1];  // little-endian samples: the high byte
-                d[x] = qRgb(v, v, v);
-                break;
-            }
-            case PixelFormat::Pal8: {
-                const std::uint32_t c = s[x] < picture.palette.size() ? picture.palette[s[x]] : 0;
-                d[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                            static_cast<int>((c >> 16) & 0xFF));
-                break;
-            }
-            }
-        }
-    }
-    return out;
-}
-
 TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

@@ -2,13 +2,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "core/ImageBuffer.h"
-
 namespace vtl {
-
-// A picture as a QImage for display: 24-bit and 1-bit pictures (and the grey
-// and palette formats codecs may hand over) become RGB32.
-QImage pictureToQImage(const TImageBuffer& picture);
 
 // The picture of a preview: scaled down to fit (never enlarged), centred,
 // with a drop shadow cropped to the pane.

@@ -1,54 +1,50 @@
-#include "view/QtImage.h"
+#include "imagefiles/gui/QtImage.h"
 
 namespace vtl::qt {
 
-QImage toQImage(const TImageBuffer& image, QRect part) {
+QImage toQImage(const TImageBuffer& image, QRect part, Alpha alpha) {
     if (part.isNull()) part = QRect(0, 0, image.width(), image.height());
     part = part.intersected(QRect(0, 0, image.width(), image.height()));
     if (part.isEmpty()) return {};
-    const bool alpha = image.hasAlpha();
-    QImage out(part.size(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const TImageBuffer* alphaChannel = alpha == Alpha::Keep ? image.alphaChannel() : nullptr;
+    QImage out(part.size(), alphaChannel ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull()) return out;
     for (int y = 0; y < part.height(); ++y) {
         auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
         const int sy = part.top() + y;
-        const std::uint8_t* a = alpha ? image.alphaChannel()->scanline(sy) : nullptr;
+        const std::uint8_t* s = image.scanline(sy);
+        const std::uint8_t* a = alphaChannel ? alphaChannel->scanline(sy) + part.left() : nullptr;
+        const int left = part.left(), w = part.width();
+        auto put = [&](int x, int r, int g, int b) { d[x] = qRgba(r, g, b, a ? a[x] : 255); };
         switch (image.format()) {
-        case PixelFormat::Rgb24: {
-            const std::uint8_t* s = image.scanline(sy);
-            for (int x = 0; x < part.width(); ++x) {
-                const std::uint8_t* px = s + 3 * (part.left() + x);
-                d[x] = qRgba(px[2], px[1], px[0], a ? a[part.left() + x] : 255);
+        case PixelFormat::Rgb24:
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* px = s + 3 * (left + x);
+                put(x, px[2], px[1], px[0]);
             }
             break;
-        }
         case PixelFormat::Bw1:
-            for (int x = 0; x < part.width(); ++x) {
-                const int v = image.bit(part.left() + x, sy) ? 255 : 0;
-                d[x] = qRgba(v, v, v, a ? a[part.left() + x] : 255);
+            for (int x = 0; x < w; ++x) {
+                const int v = image.bit(left + x, sy) ? 255 : 0;
+                put(x, v, v, v);
             }
             break;
         case PixelFormat::Gray8:
-        case PixelFormat::Pal8: {
-            const std::uint8_t* s = image.scanline(sy);
-            for (int x = 0; x < part.width(); ++x) {
-                const std::uint8_t i = s[part.left() + x];
-                QRgb c = qRgb(i, i, i);
-                if (image.format() == PixelFormat::Pal8 && i < image.palette.size()) {
-                    const auto v = image.palette[i];
-                    c = qRgb(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-                }
-                d[x] = (c & 0x00FFFFFFu) | (static_cast<QRgb>(a ? a[part.left() + x] : 255) << 24);
+            for (int x = 0; x < w; ++x) put(x, s[left + x], s[left + x], s[left + x]);
+            break;
+        case PixelFormat::Gray16:
+            for (int x = 0; x < w; ++x) {
+                const int v = s[2 * (left + x) + 1];  // little-endian samples: the high byte
+                put(x, v, v, v);
             }
             break;
-        }
-        case PixelFormat::Gray16: {
-            const std::uint8_t* s = image.scanline(sy);
-            for (int x = 0; x < part.width(); ++x) {
-                const int v = s[2 * (part.left() + x) + 1];  // little-endian: high byte
-                d[x] = qRgba(v, v, v, a ? a[part.left() + x] : 255);
+        case PixelFormat::Pal8:
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t i = s[left + x];
+                const std::uint32_t c = i < image.palette.size() ? image.palette[i] : 0;  // 00BBGGRR
+                put(x, static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
             }
             break;
-        }
         }
     }
     return out;

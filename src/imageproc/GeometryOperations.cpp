@@ -1,0 +1,187 @@
+// The Tools and Image menus' geometry operations.
+#include "core/ImageError.h"
+#include "imageproc/Fill.h"
+#include "imageproc/Operation.h"
+#include "imageproc/Resample.h"
+#include "imageproc/Rotate.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vtl {
+namespace {
+
+// Beyond this the thousandths of a degree no longer fit a double exactly.
+constexpr double kMaxAngle = 1e12;
+
+void rotateRun(OperationRun& r) {
+    TImageBuffer& img = r.image;
+    const double angle = r.params.number("angle");
+    if (angle == 0 || img.empty()) {
+        r.changed = false;
+        return;
+    }
+    if (!std::isfinite(angle)) throw ImageError("rotate: the angle is not a finite number");
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, angle, std::chars_format::general);
+    r.undoCaption = "Rotate " + std::string(buf, res.ptr);
+    img = rotatePicture(img, angle, r.params.flag("interpolate"), r.background, r.progress);
+}
+
+void flipRun(OperationRun& r) {
+    if (r.image.empty()) {
+        r.changed = false;
+        return;
+    }
+    flipPicture(r.image, r.params.choice("direction") == 0);
+}
+
+void resizeCanvasRun(OperationRun& r) {
+    const auto width = static_cast<std::int32_t>(r.params.integer("width"));
+    const auto height = static_cast<std::int32_t>(r.params.integer("height"));
+    TImageBuffer& img = r.image;
+    if (width <= 0 || height <= 0) {
+        r.changed = false;
+        return;
+    }
+    r.undoCaption = "ImageResize " + std::to_string(width) + "," + std::to_string(height);
+    TImageBuffer out(width, height, img.format());
+    fillImage(out, r.background);
+    out.dpiX = img.dpiX;
+    out.dpiY = img.dpiY;
+    const std::int32_t cw = std::min(width, img.width());
+    const std::int32_t ch = std::min(height, img.height());
+    for (std::int32_t y = 0; y < ch; ++y) {
+        if (img.format() == PixelFormat::Bw1) {
+            for (std::int32_t x = 0; x < cw; ++x) out.setBit(x, y, img.bit(x, y));
+        } else {
+            std::memcpy(out.scanline(y), img.scanline(y), static_cast<std::size_t>(cw) * 3);
+        }
+    }
+    if (img.hasAlpha()) {
+        const TImageBuffer& a = *img.alphaChannel();
+        TImageBuffer& na = out.alpha();  // new area opaque
+        for (std::int32_t y = 0; y < ch; ++y) std::memcpy(na.scanline(y), a.scanline(y), static_cast<std::size_t>(cw));
+    }
+    img = std::move(out);
+}
+
+void resampleRun(OperationRun& r) {
+    TImageBuffer& img = r.image;
+    const auto width = r.params.integer("width");
+    const auto height = r.params.integer("height");
+    if (img.empty()) {
+        r.changed = false;
+        return;
+    }
+    r.undoCaption = "Resample " + std::to_string(width) + "," + std::to_string(height);
+    if (width < 0 && height < 0) {
+        // Nothing to scale to; the undo state is saved all the same.
+        r.notify = false;
+        return;
+    }
+    const std::int64_t w = img.width(), h = img.height();
+    // A height of 0 means the current height here too, so (-1, 0) keeps the
+    // picture's own width instead of collapsing it to one column.
+    const std::int64_t hForAspect = height == 0 ? h : std::llabs(height);
+    std::int64_t nw = width == -1 ? w * hForAspect / h : (width == 0 ? w : std::llabs(width));
+    nw = std::max<std::int64_t>(nw, 1);
+    std::int64_t nh = height == -1 ? nw * h / w : (height == 0 ? h : std::llabs(height));
+    nh = std::max<std::int64_t>(nh, 1);
+    if (nw > kMaxImageDimension || nh > kMaxImageDimension)
+        throw ImageError("resample: " + std::to_string(nw) + " x " + std::to_string(nh) + " is too large");
+    img = resamplePicture(img, static_cast<std::int32_t>(nw), static_cast<std::int32_t>(nh),
+                          static_cast<TResampleFilter>(r.params.choice("filter")), r.progress);
+}
+
+ParamSpec integer(const char* key, const char* label, double lo, double hi) {
+    ParamSpec p;
+    p.key = key;
+    p.label = label;
+    p.type = ParamType::Integer;
+    p.min = lo;
+    p.max = hi;
+    p.defaultValue = "0";
+    return p;
+}
+
+}  // namespace
+
+void registerGeometryOperations(OperationRegistry& reg) {
+    {
+        Operation op;
+        op.id = "Rotate1";
+        op.step = "--rotate";
+        op.help = "Rotate by ANGLE degrees counter-clockwise";
+        op.undoCaption = "Rotate";
+        op.policy = kSavesUndo | kResetsProgress | kRunsLong;
+        ParamSpec angle;
+        angle.key = "angle";
+        angle.label = "ANGLE";
+        angle.type = ParamType::Number;
+        angle.min = -kMaxAngle;
+        angle.max = kMaxAngle;
+        angle.defaultValue = "0";
+        ParamSpec interpolate;
+        interpolate.key = "interpolate";
+        interpolate.type = ParamType::Flag;
+        interpolate.choices = {"interpolate"};
+        interpolate.optional = true;
+        op.params = {angle, interpolate};
+        op.run = rotateRun;
+        reg.add(std::move(op));
+    }
+    {
+        Operation op;
+        op.id = "Flip";
+        op.step = "--flip";
+        op.help = "horizontal (h) or vertical (v) flip";
+        op.policy = 0;
+        ParamSpec direction;
+        direction.key = "direction";
+        direction.type = ParamType::Choice;
+        direction.choices = {"h", "v"};
+        direction.defaultValue = "h";
+        op.params = {direction};
+        op.commands = {{"Horizontalflip1", {{"direction", "h"}}}, {"Verticalflip1", {{"direction", "v"}}}};
+        op.run = flipRun;
+        reg.add(std::move(op));
+    }
+    {
+        Operation op;
+        op.id = "Resize1";
+        op.step = "--resize-canvas";
+        op.help = "Resize the canvas, picture at the top-left corner";
+        op.undoCaption = "ImageResize";
+        op.params = {integer("width", "W", 0, kMaxImageDimension), integer("height", "H", 0, kMaxImageDimension)};
+        op.run = resizeCanvasRun;
+        reg.add(std::move(op));
+    }
+    {
+        Operation op;
+        op.id = "Resample1";
+        op.step = "--resample";
+        op.policy = kSavesUndo | kResetsProgress | kRunsLong;
+        op.undoCaption = "Resample";
+        ParamSpec filter;
+        filter.key = "filter";
+        filter.label = "FILTER";
+        filter.type = ParamType::Choice;
+        for (int i = 0; i < kResampleFilterCount; ++i)
+            filter.choices.emplace_back(resampleFilterName(static_cast<TResampleFilter>(i)));
+        filter.defaultValue = "None";
+        filter.optional = true;
+        std::string names;
+        for (const auto& c : filter.choices) names += (names.empty() ? "" : ", ") + c;
+        op.help = "Resample; FILTER is one of " + names + " (None when left out); -1 keeps the aspect, 0 the size";
+        op.params = {integer("width", "W", -kMaxImageDimension, kMaxImageDimension),
+                     integer("height", "H", -kMaxImageDimension, kMaxImageDimension), filter};
+        op.run = resampleRun;
+        reg.add(std::move(op));
+    }
+}
+
+}  // namespace vtl

@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "core/Document.h"
+#include "imageproc/Operation.h"
+
+class QWidget;
+
+namespace vtl {
+
+// Asks the user for an operation's parameters, starting from `params` (the
+// defaults and the menu command's preset); false when cancelled.
+using OperationDialog = std::function<bool(QWidget* parent, Document& doc, ParamValues& params)>;
+
+// Dialogs are registered by operation id; an operation without one runs with
+// its defaults and preset.
+void registerOperationDialog(const std::string& id, OperationDialog dialog);
+const OperationDialog* operationDialog(const std::string& id);
+
+// The dialogs of the edit and geometry operations.
+void registerGeometryDialogs();
+
+// Shows an operation's effect on a preview document: each call starts again
+// from the picture the preview had when it began, kept as its undo state.
+class OperationPreview {
+public:
+    OperationPreview(Document& preview, const Operation& op) : doc_(preview), op_(op) {}
+    void begin();
+    void show(const ParamValues& params);
+
+private:
+    Document& doc_;
+    const Operation& op_;
+};
+
+}  // namespace vtl
