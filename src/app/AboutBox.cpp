@@ -16,6 +16,8 @@
 #include "app/AppGlobals.h"
 #include "app/Artwork.h"
 
+namespace vtl {
+
 namespace {
 
 QFont fontOf(const QStringList& families, int px, bool bold = false) {
@@ -182,3 +184,5 @@ void ShowAboutBox(QWidget* parent) {
     TfrmAbout box(parent);
     box.exec();
 }
+
+}  // namespace vtl

@@ -6,6 +6,8 @@
 class QLabel;
 class QFrame;
 
+namespace vtl {
+
 // What the About box shows of the machine. Read from the Linux counterparts
 // of the values a Windows build finds in the registry.
 struct SystemInfo {
@@ -53,3 +55,5 @@ private:
 };
 
 void ShowAboutBox(QWidget* parent);
+
+}  // namespace vtl

@@ -1,5 +1,7 @@
 #include "app/AppGlobals.h"
 
+namespace vtl {
+
 TMainForm* MainForm = nullptr;
 
 namespace app {
@@ -41,3 +43,5 @@ void showError(QWidget* parent, const QString& text) {
 }
 
 }  // namespace app
+
+}  // namespace vtl

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+namespace vtl {
+
 class TMainForm;
 
 namespace app {
@@ -31,13 +33,11 @@ void showError(QWidget* parent, const QString& text);
 
 }  // namespace app
 
-namespace vtl {
-
 // The application's title, "vistranel 1.0": the caption of the program's message
 // boxes. Deliberately not Qt's application display name, which Qt would append to
 // every window title.
 inline QString applicationTitle() { return app::kApplicationTitle; }
 
-}  // namespace vtl
-
 extern TMainForm* MainForm;
+
+}  // namespace vtl

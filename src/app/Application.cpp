@@ -6,6 +6,8 @@
 #include "app/AppGlobals.h"
 #include "core/Color.h"
 
+namespace vtl {
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vistranel"));
     setOrganizationName(QStringLiteral("Vistranel"));
@@ -47,3 +49,5 @@ void installPaletteColorResolver() {
                               static_cast<std::uint8_t>(c.blue()));
     });
 }
+
+}  // namespace vtl

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+namespace vtl {
+
 // The application object: its default handler reports an exception that
 // escapes an event handler in a message box, and the program goes on.
 class TApplication : public QApplication {
@@ -16,3 +18,5 @@ private:
 
 // Resolves system colour values from the current Qt palette.
 void installPaletteColorResolver();
+
+}  // namespace vtl

@@ -7,6 +7,8 @@
 #include <QRadialGradient>
 #include <cmath>
 
+namespace vtl {
+
 namespace artwork {
 namespace {
 
@@ -150,3 +152,5 @@ QImage aboutLogo() {
 }
 
 }  // namespace artwork
+
+}  // namespace vtl

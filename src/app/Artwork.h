@@ -1,6 +1,8 @@
 #pragma once
 #include <QImage>
 
+namespace vtl {
+
 // The program's pictures, drawn once at start-up instead of shipped as files.
 namespace artwork {
 
@@ -11,3 +13,5 @@ QImage aboutPicture();    // 97 x 96, left of the About box (Image1)
 QImage aboutLogo();       // 449 x 59, along the About box's bottom edge (ImgLogo)
 
 }  // namespace artwork
+
+}  // namespace vtl

@@ -9,6 +9,8 @@
 #include "app/AppGlobals.h"
 #include "view/ImageView.h"
 
+namespace vtl {
+
 TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("MDIChild"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -97,3 +99,5 @@ void TMDIChild::closeEvent(QCloseEvent* e) {
     emit documentClosed(this);
     QMdiSubWindow::closeEvent(e);
 }
+
+}  // namespace vtl

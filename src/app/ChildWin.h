@@ -4,6 +4,8 @@
 
 class QPlainTextEdit;
 class QFrame;
+
+namespace vtl {
 class TImageView;
 
 // An image document: one open picture in its own child window. It knows
@@ -52,3 +54,5 @@ private:
     void ImageView1ImageChange();
     QWidget* content_ = nullptr;
 };
+
+}  // namespace vtl

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace vtl {
+
 void File1PaintBar(QPainter& p, const QRect& r, const QImage& bars) {
     const qint64 h = r.height();
     int top = r.top();
@@ -32,3 +34,5 @@ void TSideStripMenu::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     File1PaintBar(p, QRect(0, 0, kStripWidth, height()), bars_);
 }
+
+}  // namespace vtl

@@ -5,6 +5,8 @@
 
 class QPainter;
 
+namespace vtl {
+
 // Paints the File menu's side strip into R: 256 bands from black at the top to
 // pure blue at the bottom, with the 30 x 200 picture (black transparent)
 // centred at the bottom, left out when the strip is 200 pixels high or less.
@@ -23,3 +25,5 @@ protected:
 private:
     QImage bars_;
 };
+
+}  // namespace vtl

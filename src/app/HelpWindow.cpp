@@ -7,8 +7,11 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-// The pages are compiled into a static library; its resources need an explicit start.
+// The pages are compiled into a static library; its resources need an explicit
+// start, from outside any namespace.
 static void initHelpResources() { Q_INIT_RESOURCE(help); }
+
+namespace vtl {
 
 THelpWindow::THelpWindow(const QString& helpFile, QWidget* parent) : QDialog(parent) {
     initHelpResources();
@@ -53,3 +56,5 @@ void THelpWindow::Finder(int data) {
     tabs_->setCurrentWidget(data == 1 ? index_ : contents_);
     if (page_->source().isEmpty()) page_->setSource(QUrl(kProductTopic + QStringLiteral(".html")));
 }
+
+}  // namespace vtl

@@ -4,6 +4,8 @@
 class QTabWidget;
 class QTextBrowser;
 
+namespace vtl {
+
 // The help system: the pages of the help file named by the application's
 // help-file setting, with a contents and an index tab.
 class THelpWindow : public QDialog {
@@ -33,3 +35,5 @@ private:
 constexpr int HELP_FINDER = 11;
 // The product family's topic that the first Help item jumps to.
 inline const QString kProductTopic = QStringLiteral("vistranel");
+
+}  // namespace vtl

@@ -43,6 +43,8 @@
 #include "imagefiles/gui/Metafile.h"
 #include "app/ToolIcons.h"
 
+namespace vtl {
+
 namespace {
 
 QFont songti12() {
@@ -813,3 +815,5 @@ void TMainForm::BarButton2Click() { openHelp()->Finder(1); }
 void TMainForm::BarButton3Click() { openHelp()->Finder(0); }
 
 void TMainForm::HelpAboutItemClick() { ShowAboutBox(this); }
+
+}  // namespace vtl

@@ -18,14 +18,14 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+
+namespace vtl {
 class THelpWindow;
 class Tfrmdicomread;
-namespace vtl {
 struct ApplyResult;
 struct Operation;
 class TOpenImageDialog;
 class TSaveImageDialog;
-}  // namespace vtl
 class TMDIChild;
 
 // The main window: a multiple-document frame with the command table.
@@ -215,3 +215,5 @@ private:
     bool updating_ = false;
     bool shownOnce_ = false;
 };
+
+}  // namespace vtl

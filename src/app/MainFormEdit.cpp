@@ -12,6 +12,8 @@
 #include "ui/OperationRunner.h"
 #include "view/ImageView.h"
 
+namespace vtl {
+
 void TMainForm::connectOperations() {
     vtl::registerGeometryDialogs();
     for (const auto& op : vtl::operations().all()) {
@@ -87,3 +89,5 @@ void TMainForm::Resample1Click() { runCommand(QStringLiteral("Resample1")); }
 void TMainForm::Unselect1Click() {
     if (TMDIChild* d = activeDocument()) d->ImageView1->deselect();
 }
+
+}  // namespace vtl

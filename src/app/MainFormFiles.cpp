@@ -12,6 +12,8 @@
 #include "imagefiles/gui/OpenImageDialog.h"
 #include "imagefiles/gui/SaveImageDialog.h"
 
+namespace vtl {
+
 QString TMainForm::runOpenDialog() {
     if (!OpenImageDialog1) OpenImageDialog1 = new vtl::TOpenImageDialog(this);
     return OpenImageDialog1->Execute() ? OpenImageDialog1->FileName() : QString();
@@ -59,3 +61,5 @@ void TMainForm::openDicomInto(TMDIChild* doc, const QString& fileName) {
 }
 
 void TMainForm::refuseDicomSave() { dicomsave(this, vtl::applicationTitle()); }
+
+}  // namespace vtl

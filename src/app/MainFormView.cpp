@@ -14,6 +14,8 @@
 #include "view/ViewCursors.h"
 #include "view/ZoomPropDialog.h"
 
+namespace vtl {
+
 namespace {
 
 // Up to 15 significant digits, no trailing zeros, the locale's decimal separator.
@@ -100,3 +102,5 @@ void TMainForm::Zoomproperties1Click() {
     v->setZoomFilter(fZProp->filter());
     v->setDelayZoomFilter(fZProp->delayed());
 }
+
+}  // namespace vtl

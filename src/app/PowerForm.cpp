@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <exception>
 
+namespace vtl {
+
 namespace {
 
 const char* const kWrongPassword = "密码错误,请从新输入!";
@@ -188,3 +190,5 @@ void Tfrmpower::showEvent(QShowEvent* event)
         move(over->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     QDialog::showEvent(event);
 }
+
+}  // namespace vtl

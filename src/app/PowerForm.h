@@ -18,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace vtl {
+
 class Tfrmpower : public QDialog {
     Q_OBJECT
 
@@ -76,3 +78,5 @@ private:
     QLabel* m_userLabel = nullptr;
     QLabel* m_passwordLabel = nullptr;
 };
+
+}  // namespace vtl

@@ -6,6 +6,8 @@
 
 #include "app/Artwork.h"
 
+namespace vtl {
+
 namespace {
 
 QFont songti(int px, bool bold = false) {
@@ -73,3 +75,5 @@ TFrmSplash::TFrmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt:
 }
 
 void TFrmSplash::paintEvent(QPaintEvent* e) { QWidget::paintEvent(e); }
+
+}  // namespace vtl

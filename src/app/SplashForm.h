@@ -3,6 +3,8 @@
 
 class QLabel;
 
+namespace vtl {
+
 // The splash screen shown while the program starts.
 class TFrmSplash : public QWidget {
     Q_OBJECT
@@ -18,3 +20,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
 };
+
+}  // namespace vtl

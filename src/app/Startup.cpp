@@ -26,8 +26,6 @@ bool loginRequired() {
              v == QLatin1String("off"));
 }
 
-}  // namespace vtl
-
 int RunVistranel(int splashMillis) {
     // 2-3. The splash, painted once, then a blocking wait: no messages are processed.
     auto* splash = new TFrmSplash();
@@ -86,3 +84,5 @@ int RunVistranel(int splashMillis) {
     delete frmpower;
     return rc;
 }
+
+}  // namespace vtl

@@ -1,11 +1,11 @@
 #pragma once
 
+namespace vtl {
+
 // The program's start-up sequence and message loop. `splashMillis` is the
 // blocking wait with the splash on screen (3500 in the program).
 // Returns the process exit status.
 int RunVistranel(int splashMillis = 3500);
-
-namespace vtl {
 
 // The setting RequireLogin in ~/.config/Vistranel/vistranel.conf: when on,
 // start-up shows the login form before the main window and ends the program

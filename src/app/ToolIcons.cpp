@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+namespace vtl {
+
 namespace {
 
 using Draw = void (*)(QPainter&);
@@ -148,3 +150,5 @@ QIcon toolIcon(const QString& buttonName) {
     d(p);
     return QIcon(pm);
 }
+
+}  // namespace vtl

@@ -3,7 +3,7 @@
 
 int main(int argc, char** argv) {
     // 1. Application-wide settings before any window exists.
-    TApplication application(argc, argv);
-    installPaletteColorResolver();
-    return RunVistranel();
+    vtl::TApplication application(argc, argv);
+    vtl::installPaletteColorResolver();
+    return vtl::RunVistranel();
 }

@@ -13,6 +13,8 @@
 #include <climits>
 #include <cmath>
 
+namespace vtl {
+
 namespace {
 
 // round(value x num / den), ties to even; the product in 64 bits so that a
@@ -104,3 +106,5 @@ void TfResize::Edit2Change() {
     Edit1->setText(QString::number(w));
     changing_ = false;
 }
+
+}  // namespace vtl

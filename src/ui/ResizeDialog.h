@@ -7,6 +7,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace vtl {
+
 // The size dialog of Resize and Resample: width, height, the aspect lock and
 // the resampling filter.
 class TfResize : public QDialog {
@@ -40,3 +42,5 @@ private:
     void Edit2Change();
     bool changing_ = false;  // set while one edit writes the other
 };
+
+}  // namespace vtl

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace vtl {
+
 TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent)
     : QWidget(parent), edit_(associate), min_(minimum), max_(maximum) {
     auto* lay = new QVBoxLayout(this);
@@ -135,3 +137,5 @@ void TfRotate::Edit1Change() {
     preview_->show(v);
     ImageView1->Fit();
 }
+
+}  // namespace vtl

@@ -9,10 +9,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TImageView;
+
 namespace vtl {
+
+class TImageView;
 class OperationPreview;
-}
 
 // An up-down control attached to an edit: its position is the edit's number
 // (clamped to the range); the arrows step it and write the edit.
@@ -68,3 +69,5 @@ private:
     bool resetting_ = false;
     std::unique_ptr<vtl::OperationPreview> preview_;
 };
+
+}  // namespace vtl

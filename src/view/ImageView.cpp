@@ -13,6 +13,8 @@
 #include "view/ViewCursors.h"
 #include "view/tools/ViewTools.h"
 
+namespace vtl {
+
 namespace {
 
 constexpr int kTimerMs = 210;
@@ -515,3 +517,5 @@ void TImageView::keyReleaseEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Shift) showCursor(cursorNumber_);
     QAbstractScrollArea::keyReleaseEvent(e);
 }
+
+}  // namespace vtl

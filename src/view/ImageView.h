@@ -16,8 +16,8 @@
 #include "view/tools/ViewTool.h"
 
 namespace vtl {
+
 class ViewTools;
-}
 
 // The picture view of a document: shows the document's picture and
 // selection; zoom and scrolling, painting with an optional resampling filter,
@@ -179,3 +179,5 @@ private:
     Qt::MouseButton dragButton_ = Qt::NoButton;
     vtl::ToolInput lastInput_;  // the last press or movement, for scrolling after the pointer
 };
+
+}  // namespace vtl

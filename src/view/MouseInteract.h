@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vtl {
+
 // Mouse modes of the view; a set is a bit mask with bit n for item n.
 enum TMouseInteractItem : int {
     miZoom = 0,
@@ -13,8 +15,6 @@ enum TMouseInteractItem : int {
 };
 using TMouseInteract = unsigned;
 constexpr TMouseInteract mi(TMouseInteractItem i) { return 1u << i; }
-
-namespace vtl {
 
 // The modes in which the mouse shapes a selection (the others zoom and pan).
 constexpr TMouseInteract kSelectionModes =

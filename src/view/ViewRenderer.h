@@ -5,9 +5,9 @@
 #include "core/ImageBuffer.h"
 #include "imageproc/Resample.h"
 
-enum TBackgroundStyle { bsSolid, bsChessboard };
-
 namespace vtl {
+
+enum TBackgroundStyle { bsSolid, bsChessboard };
 
 class ViewGeometry;
 

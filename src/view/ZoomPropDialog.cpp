@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace vtl {
+
 TfZProp* fZProp = nullptr;
 
 TfZProp::TfZProp(QWidget* parent) : QDialog(parent) {
@@ -56,3 +58,5 @@ void TfZProp::setFilter(vtl::TResampleFilter f) {
 }
 
 bool TfZProp::delayed() const { return CheckBox1->isChecked(); }
+
+}  // namespace vtl

@@ -7,6 +7,8 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
+namespace vtl {
+
 // The zoom-properties dialog: the view's display filter and whether it waits
 // until zooming and scrolling pause. Lives for the whole run; the check box
 // keeps its state from one use to the next.
@@ -29,3 +31,5 @@ public:
 // The application's one instance, created hidden at start-up: the first
 // TfZProp made registers itself here and unregisters when destroyed.
 extern TfZProp* fZProp;
+
+}  // namespace vtl

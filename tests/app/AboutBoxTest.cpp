@@ -6,6 +6,8 @@
 #include "app/AboutBox.h"
 #include "app/SplashForm.h"
 
+using namespace vtl;
+
 class AboutBoxTest : public QObject {
     Q_OBJECT
 

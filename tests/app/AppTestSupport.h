@@ -8,6 +8,8 @@
 #include "app/ChildWin.h"
 #include "app/MainForm.h"
 
+using namespace vtl;
+
 inline TMainForm* showMainForm() {
     auto* form = new TMainForm();
     MainForm = form;

@@ -26,6 +26,8 @@
 #include "ui/ResizeDialog.h"
 #include "ui/RotateDialog.h"
 
+using namespace vtl;
+
 namespace {
 
 vtl::TImageBuffer gradient(int w, int h) {

@@ -33,6 +33,8 @@
 #include "view/ImageView.h"
 #include "app/MainForm.h"
 
+using namespace vtl;
+
 class MainFormTest : public QObject {
     Q_OBJECT
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace vtl;
+
 namespace fs = std::filesystem;
 using S = std::optional<std::string>;
 

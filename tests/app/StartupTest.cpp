@@ -20,6 +20,8 @@
 #include "ui/RotateDialog.h"
 #include "view/ZoomPropDialog.h"
 
+using namespace vtl;
+
 namespace {
 
 // What one run of the start-up showed, watched from its event loops.

@@ -20,6 +20,8 @@
 #include "view/ViewCursors.h"
 #include "view/ZoomPropDialog.h"
 
+using namespace vtl;
+
 class ViewCommandsTest : public QObject {
     Q_OBJECT
 

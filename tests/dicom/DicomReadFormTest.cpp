@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace vtl;
+
 namespace {
 
 QString writeInput(const QString& dir, const QString& name, const std::vector<std::uint8_t>& b) {

@@ -66,8 +66,7 @@ TEST(Dib, OneBitPictures) {
     EXPECT_EQ(pixel(icon, 1, 0), (Rgba{255, 255, 255}));
 }
 
-// Unfinished: the unified decoder does not yet keep these two differences of the old readers.
-TEST(Dib, DISABLED_IndicesPastThePalette) {
+TEST(Dib, IndicesPastThePalette) {
     Block b;
     b.bits = 8;
     b.width = 2;
@@ -80,7 +79,7 @@ TEST(Dib, DISABLED_IndicesPastThePalette) {
     EXPECT_EQ(pixel(img, 1, 0), (Rgba{0, 0, 0}));
 }
 
-TEST(Dib, DISABLED_ColoursUsedBeyondTheDepth) {
+TEST(Dib, ColoursUsedBeyondTheDepth) {
     // Three entries declared for a 1-bit picture: files and metafiles take two,
     // the clipboard all three, and the pixels follow the table either way.
     Block b;

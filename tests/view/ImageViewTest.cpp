@@ -11,6 +11,8 @@
 #include "view/ViewCursors.h"
 #include "view/ZoomPropDialog.h"
 
+using namespace vtl;
+
 using vtl::TPoint;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+namespace vtl {
+
 Tfrmdicomread::Tfrmdicomread(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmdicomread"));
     setWindowTitle(QStringLiteral("Basic DICOM reader"));
@@ -68,3 +70,5 @@ void dicomsave(QWidget* parent, const QString& caption) {
                     QStringLiteral("本版不支持DICOM的保存.请用其他格式保存."), QMessageBox::Ok, parent);
     box.exec();
 }
+
+}  // namespace vtl

@@ -8,6 +8,8 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 
+namespace vtl {
+
 // The hidden DICOM reader window: made at start-up, never shown, alive until
 // exit. It owns the one DICOM data set, whose rows, columns and bytes per pixel
 // carry over from one file to the next.
@@ -45,3 +47,5 @@ private:
 // The refused DICOM save: a plain OK box "本版不支持DICOM的保存.请用其他格式保存."
 // titled `caption`, or the application's display name when that is empty. Writes nothing.
 void dicomsave(QWidget* parent, const QString& caption = QString());
+
+}  // namespace vtl

@@ -17,6 +17,8 @@
 #include "imagefiles/gui/PreviewPane.h"
 #include "imagefiles/gui/SaveImageDialog.h"
 
+using namespace vtl;
+
 namespace {
 
 // Indices of the save filter's types.

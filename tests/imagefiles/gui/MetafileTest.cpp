@@ -13,6 +13,8 @@
 #include "imagefiles/ImageIO.h"
 #include "imagefiles/gui/Metafile.h"
 
+using namespace vtl;
+
 using vtl::ByteView;
 
 namespace {
