@@ -26,17 +26,17 @@ class TfrmAbout : public QDialog {
 public:
     explicit TfrmAbout(QWidget* parent = nullptr, const SystemInfo& info = readSystemInfo());
 
-    QLabel* Label1 = nullptr;
+    QLabel* Label1 = nullptr;  // the program title
     QLabel* LblVersion = nullptr;
     QLabel* AInfoOwner = nullptr;
     QLabel* AInfoOrg = nullptr;
     QLabel* LblProductId = nullptr;
-    QFrame* Bevel1 = nullptr;
+    QFrame* Bevel1 = nullptr;  // the separating line
     QLabel* AInfoWindows = nullptr;
     QLabel* LblMemoryis = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Image1 = nullptr;
+    QLabel* Label4 = nullptr;  // support link
+    QLabel* Label5 = nullptr;  // web site link
+    QLabel* Image1 = nullptr;  // the program picture
     QLabel* ImgLogo = nullptr;
 
     // Opens a link; tests replace it.

@@ -21,9 +21,9 @@ public:
     void setName(const QString& n) { setWindowTitle(n); }
 
     QFrame* Panel1 = nullptr;       // information panel, shown for DICOM documents only
-    QPlainTextEdit* Memo1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    TImageView* ImageView1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;  // the DICOM tag listing
+    QFrame* Panel2 = nullptr;  // foot of the information panel
+    TImageView* ImageView1 = nullptr;  // the picture view
     bool Modified = false;
     // Set when the close was already agreed (program exit asks every document first).
     bool closeApproved = false;

@@ -50,10 +50,10 @@ public:
     // Row of the table record the form is on, if any.
     std::optional<std::int64_t> currentRecord() const { return m_current; }
 
-    QComboBox* UserComboBox1 = nullptr;
-    QLineEdit* PasswordEdit1 = nullptr;
-    QPushButton* OkButton1 = nullptr;
-    QPushButton* CancelButton1 = nullptr;
+    QComboBox* UserComboBox1 = nullptr;  // user names from the table
+    QLineEdit* PasswordEdit1 = nullptr;  // the password
+    QPushButton* OkButton1 = nullptr;  // check the password
+    QPushButton* CancelButton1 = nullptr;  // give up
 
 public slots:
     void OkButton1Click();

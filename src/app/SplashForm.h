@@ -13,9 +13,9 @@ public:
 
     QLabel* ImgLogo = nullptr;
     QLabel* LblState = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
+    QLabel* Label2 = nullptr;  // the version line
+    QLabel* Label3 = nullptr;  // "Ombrel 医学影像系列"
+    QLabel* Label4 = nullptr;  // "通用版"
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -16,13 +16,13 @@ class TfResize : public QDialog {
 public:
     explicit TfResize(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label1 = nullptr;  // "宽(象素)"
+    QLabel* Label2 = nullptr;  // "高(象数)"
+    QLineEdit* Edit1 = nullptr;  // width in pixels
+    QLineEdit* Edit2 = nullptr;  // height in pixels
+    QCheckBox* CheckBox1 = nullptr;  // keep the aspect ratio
+    QLabel* Label3 = nullptr;  // "过滤"
+    QComboBox* ComboBox1 = nullptr;  // resampling filter (Resample only)
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 

@@ -48,11 +48,11 @@ public:
     // preview, reduced to the preview's width.
     void setPicture(const vtl::Document& doc);
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    TUpDown* UpDown1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    TImageView* ImageView1 = nullptr;
+    QLabel* Label1 = nullptr;  // "角度:"
+    QLineEdit* Edit1 = nullptr;  // the angle in degrees
+    TUpDown* UpDown1 = nullptr;  // steps the angle, -359..359
+    QCheckBox* CheckBox1 = nullptr;  // "反转": interpolate
+    TImageView* ImageView1 = nullptr;  // the preview
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
