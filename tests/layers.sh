@@ -4,8 +4,9 @@
 # every offending line.
 #
 #   core < imagefiles < dicom < imageproc < view < ui < app; cli beside view.
-#   imagefiles/gui and dicom/gui are Qt layers just above their own folder and
-#   below view.
+#   core/gui, imagefiles/gui and dicom/gui are Qt layers just above their own
+#   folder and below view. The view includes nothing of imagefiles: it shows
+#   pictures and does not read or write them.
 #
 # Usage: layers.sh [SRC_DIR]   (default: the src/ beside this script's folder)
 set -euo pipefail
@@ -19,11 +20,12 @@ allowed() {
     dicom) echo "core imagefiles dicom" ;;
     imageproc) echo "core imagefiles dicom imageproc" ;;
     cli) echo "core imagefiles dicom imageproc cli" ;;
-    imagefiles/gui) echo "core imagefiles imagefiles/gui" ;;
-    dicom/gui) echo "core imagefiles dicom imagefiles/gui dicom/gui" ;;
-    view) echo "core imagefiles dicom imageproc imagefiles/gui dicom/gui view" ;;
-    ui) echo "core imagefiles dicom imageproc imagefiles/gui dicom/gui view ui" ;;
-    app) echo "core imagefiles dicom imageproc imagefiles/gui dicom/gui view ui app" ;;
+    core/gui) echo "core core/gui" ;;
+    imagefiles/gui) echo "core core/gui imagefiles imagefiles/gui" ;;
+    dicom/gui) echo "core core/gui imagefiles dicom imagefiles/gui dicom/gui" ;;
+    view) echo "core core/gui imageproc view" ;;
+    ui) echo "core core/gui imagefiles dicom imageproc imagefiles/gui dicom/gui view ui" ;;
+    app) echo "core core/gui imagefiles dicom imageproc imagefiles/gui dicom/gui view ui app" ;;
     *) return 1 ;;
     esac
 }
@@ -39,7 +41,7 @@ qt_free() {
 # The layer of a path relative to src/ ("imagefiles/gui/X.h" -> imagefiles/gui).
 layer_of() {
     local first=${1%%/*} rest=${1#*/}
-    if [[ $rest == gui/* && ($first == imagefiles || $first == dicom) ]]; then
+    if [[ $rest == gui/* && ($first == core || $first == imagefiles || $first == dicom) ]]; then
         echo "$first/gui"
     else
         echo "$first"

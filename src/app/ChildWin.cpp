@@ -1,18 +1,38 @@
 #include "app/ChildWin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
 #include "view/ImageView.h"
 
 namespace vtl {
+namespace {
+
+// A window's internal name: "MDIChild" for the first, then "MDIChild_" and the
+// lowest number from 1 up that no other document window holds. The channel
+// documents are captioned after it.
+QString unusedWindowName(const QWidget* self) {
+    QSet<QString> used;
+    for (const QWidget* w : QApplication::allWidgets())
+        if (w != self && qobject_cast<const TMDIChild*>(w)) used.insert(w->objectName());
+    const QString base = QStringLiteral("MDIChild");
+    if (!used.contains(base)) return base;
+    for (int n = 1;; ++n) {
+        const QString name = base + QLatin1Char('_') + QString::number(n);
+        if (!used.contains(name)) return name;
+    }
+}
+
+}  // namespace
 
 TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
-    setObjectName(QStringLiteral("MDIChild"));
+    setObjectName(unusedWindowName(this));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("MDI Child"));
 

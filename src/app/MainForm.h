@@ -96,6 +96,11 @@ public:
     void SpeedButton5Click();
     void Zoomproperties1Click();
 
+    // Colour commands owned by the main window (MainFormColor.cpp). Enable
+    // transparency: the checked action has flipped as it triggered; the active
+    // view's alpha display follows the check.
+    void EnableTransparency1Click();
+
     // Dialogs that commands open; tests may replace them.
     std::function<QString()> openFileNameProvider;                    // empty = cancelled
     std::function<QString(const QString& current)> saveAsNameProvider;  // empty = cancelled
@@ -193,6 +198,7 @@ private:
     void runGuarded(const std::function<void()>& f);  // the same around any callable
     // Picture operations through the registry (MainFormEdit.cpp).
     void connectOperations();
+    void connectColorCommands();  // the colour dialogs and the transparency check (MainFormColor.cpp)
     void operationDone(TMDIChild* from, const vtl::Operation& op, vtl::ApplyResult& r);
     void toolButtonClicked(QToolButton* b);
     void documentClosed(TMDIChild* doc);

@@ -8,6 +8,7 @@
 #include "app/ChildWin.h"
 #include "app/MainForm.h"
 #include "imageproc/Operation.h"
+#include "ui/MergeDialog.h"
 #include "ui/OperationDialogs.h"
 #include "ui/OperationRunner.h"
 #include "view/ImageView.h"
@@ -16,6 +17,14 @@ namespace vtl {
 
 void TMainForm::connectOperations() {
     vtl::registerGeometryDialogs();
+    vtl::registerAnalysisDialogs();
+    vtl::registerMergeDialogs();
+    vtl::setOpenDocumentsProvider([this] {
+        vtl::OpenDocumentList list;
+        for (TMDIChild* d : documents()) list.emplace_back(d->name(), d->ImageView1->sharedDocument());
+        return list;
+    });
+    connectColorCommands();
     for (const auto& op : vtl::operations().all()) {
         std::vector<std::string> actions;
         for (const auto& b : op->commands) actions.push_back(b.action);
@@ -52,8 +61,14 @@ void TMainForm::runCommand(const QString& action) {
 }
 
 void TMainForm::operationDone(TMDIChild* from, const vtl::Operation& op, vtl::ApplyResult& r) {
-    if (op.kind != vtl::OperationKind::MakesDocuments || !from) return;
+    if (!from) return;
     TImageView* source = from->ImageView1;
+    // A document command may change what the view paints without touching a pixel (Background).
+    if (op.kind == vtl::OperationKind::DocumentCommand && r.changed) source->refresh();
+    if (op.id == "Calccolornumber1" && !r.report.empty())
+        app::showMessage(this, QStringLiteral("The active images has ") + QString::fromStdString(r.report).trimmed() +
+                                   QStringLiteral(" colors."));
+    if (op.kind != vtl::OperationKind::MakesDocuments) return;
     if (r.outputs.empty()) {
         // An outline still being drawn was dropped; the view takes the cleared
         // selection back in step with its tools.
@@ -62,13 +77,18 @@ void TMainForm::operationDone(TMDIChild* from, const vtl::Operation& op, vtl::Ap
     }
     for (std::size_t i = 0; i < r.outputs.size(); ++i) {
         // New pictures are documents of their own, not entered in the document list.
-        const QString name = i < r.outputNames.size() ? QString::fromStdString(r.outputNames[i])
-                                                      : QString::number(documents().size() + 1) + QStringLiteral(".jpg");
+        // Named outputs (the channel splits) are captioned with the source window's internal name followed by
+        // their name, and open unmodified.
+        const bool named = i < r.outputNames.size();
+        const QString name = named ? from->objectName() + QString::fromStdString(r.outputNames[i])
+                                   : QString::number(documents().size() + 1) + QStringLiteral(".jpg");
         TMDIChild* doc = makeDocumentWindow(name, false);
         TImageView* to = doc->ImageView1;
         to->image() = std::move(r.outputs[i]);
         to->setBackground(source->background());
         to->imageReplaced();  // refreshes and marks the new document modified
+        if (named) doc->Modified = false;
+        if (op.id == "GetRGBchannels1" && i == 0) to->setZoom(100);
     }
     source->refresh();
 }

@@ -10,6 +10,11 @@
 #include "app/AppGlobals.h"
 #include "app/MainForm.h"
 #include "app/PowerForm.h"
+#include "ui/ColorSelDialog.h"
+#include "ui/ConvBWDialog.h"
+#include "ui/HiddenTextForm.h"
+#include "ui/HistogramDialog.h"
+#include "ui/MergeDialog.h"
 #include "ui/ResizeDialog.h"
 #include "ui/RotateDialog.h"
 #include "app/SplashForm.h"
@@ -70,9 +75,14 @@ int RunVistranel(int splashMillis) {
     MainForm->showMaximized();
 
     // The long-lived dialogs, hidden until their commands show them.
+    new TfColorSel(MainForm);
     new TfRotate(MainForm);
+    new TfMergeDialog(MainForm);
+    new TfHistogram(MainForm);
+    new TfConvBW(MainForm);
     new TfResize(MainForm);
     new TfZProp(MainForm);
+    new TForm1(MainForm);
     MainForm->dicomReader();
 
     // 6. The splash goes.

@@ -48,16 +48,4 @@ double parseNumber(const std::string& s, const std::string& what) {
     return v;
 }
 
-TColor parseColor(const std::string& s, const std::string& what) {
-    const auto parts = splitList(s);
-    if (parts.size() != 3) throw CliError(kUsage, what + ": a colour is R,G,B, got '" + s + "'");
-    int c[3];
-    for (int i = 0; i < 3; ++i) {
-        const long long v = parseInteger(parts[static_cast<std::size_t>(i)], what);
-        if (v < 0 || v > 255) throw CliError(kUsage, what + ": colour channels are 0..255, got '" + s + "'");
-        c[i] = static_cast<int>(v);
-    }
-    return makeColor(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]));
-}
-
 }  // namespace vtl::cli

@@ -82,7 +82,6 @@ private:
 std::vector<std::string> splitList(const std::string& s, char sep = ',');
 long long parseInteger(const std::string& s, const std::string& what);
 double parseNumber(const std::string& s, const std::string& what);
-TColor parseColor(const std::string& s, const std::string& what);  // R,G,B
 
 // One registration function per area; main() calls them all.
 void registerFileSteps(StepTable& t);

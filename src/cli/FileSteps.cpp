@@ -60,8 +60,6 @@ void registerFileSteps(StepTable& t) {
                c.doc.progress = fn;
                c.io.progress = fn;
            }});
-    t.add({{"--background"}, 1, "R,G,B", "set the background colour",
-           [](Context& c, const std::string& a) { c.doc.background = parseColor(a, "--background"); }});
 }
 
 }  // namespace vtl::cli

@@ -1,6 +1,8 @@
 // The steps of the picture operations, made from the operation registry.
 #include "cli/CliContext.h"
 
+#include <memory>
+
 #include "core/ImageError.h"
 #include "imageproc/Apply.h"
 #include "imageproc/ClipboardDib.h"
@@ -8,6 +10,30 @@
 
 namespace vtl::cli {
 namespace {
+
+// The channel splits write their pictures as BASE-Red.EXT and so on, with the
+// document's save parameters, instead of replacing the picture.
+void saveOutputs(Context& c, const Operation& op, const std::string& base, ApplyResult& r) {
+    const std::size_t slash = base.find_last_of('/');
+    const std::size_t dot = base.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExt ? base.substr(0, dot) : base;
+    const std::string ext = hasExt ? base.substr(dot) : std::string();
+    if (lowerExtension(base) == ".dicom") throw CliError(kOutput, "本版不支持DICOM的保存.请用其他格式保存.");
+    c.io.params = c.doc.saveParams;
+    for (std::size_t i = 0; i < r.outputs.size(); ++i) {
+        if (r.outputs[i].empty()) continue;  // a black-and-white picture has no channels to write
+        std::string name = i < r.outputNames.size() ? r.outputNames[i] : std::to_string(i + 1);
+        if (!name.empty() && name.front() == ' ') name.erase(0, 1);
+        const std::string path = stem + "-" + name + ext;
+        try {
+            if (!c.io.SaveToFile(path, r.outputs[i]))
+                throw CliError(kOutput, op.step + ": " + path + ": no writer for the extension '" + ext + "'");
+        } catch (const ImageError& e) {
+            throw CliError(kOutput, op.step + ": " + e.what());
+        }
+    }
+}
 
 ParamValues parsedArguments(const Operation& op, const std::string& arg) {
     ParamValues v;
@@ -29,17 +55,33 @@ void putFileOnClipboard(Context& c, const Operation& op, const std::string& path
     clip.setDib(writeClipboardDib(pic));
 }
 
+// A picture parameter given as a file: the file's picture.
+std::shared_ptr<const TImageBuffer> loadPicture(Context& c, const Operation& op, const std::string& path) {
+    auto pic = std::make_shared<TImageBuffer>();
+    try {
+        if (!c.io.LoadFromFile(path, *pic))
+            throw CliError(kInput, op.step + ": " + path + ": no reader for the extension '" + lowerExtension(path) + "'");
+    } catch (const ImageError& e) {
+        throw CliError(kInput, op.step + ": " + path + ": " + e.what());
+    }
+    return pic;
+}
+
 void runStep(Context& c, const Operation& op, const std::string& arg) {
-    const ParamValues v = parsedArguments(op, arg);
+    ParamValues v = parsedArguments(op, arg);
     TMemoryClipboard clip;
     TClipboard* clipboard = nullptr;
     for (const auto& p : op.params)
         if (p.type == ParamType::ClipboardPicture) {
             putFileOnClipboard(c, op, v.text(p.key), clip);
             clipboard = &clip;
+        } else if (p.type == ParamType::Picture) {
+            v.setPicture(p.key, loadPicture(c, op, v.text(p.key)));
         }
     ApplyResult r = applyOperation(c.doc, op, v, clipboard);
-    if (op.kind == OperationKind::MakesDocuments && !r.outputs.empty()) {
+    if (op.kind == OperationKind::MakesDocuments && op.param("base")) {
+        saveOutputs(c, op, v.text("base"), r);
+    } else if (op.kind == OperationKind::MakesDocuments && !r.outputs.empty()) {
         // The picture becomes the first new document's, which starts with an empty undo store.
         c.image = std::move(r.outputs.front());
         c.doc.undo().clear();

@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <array>
 #include <vector>
 
+#include "core/ColorQuantizer.h"
 #include "imagefiles/LzwSlots.h"
 #include "imagefiles/OwnCodecs.h"
 
@@ -10,36 +10,29 @@ namespace {
 
 constexpr const char* kFormat = "GIF";
 constexpr int kMaxGifDimension = 65535;  // 16-bit fields
-// The fixed colour cube for pictures of more than 256 colours: 6 levels of
-// red, 7 of green (the eye's most sensitive channel), 6 of blue.
-constexpr int kCubeR = 6, kCubeG = 7, kCubeB = 6;
-
-std::uint8_t level(int value, int levels) { return static_cast<std::uint8_t>((value * (levels - 1) + 127) / 255); }
-std::uint8_t levelValue(int l, int levels) { return static_cast<std::uint8_t>((l * 255 + (levels - 1) / 2) / (levels - 1)); }
-
-void cubeQuantize(const TImageBuffer& image, bool transparent, std::uint8_t transIndex,
-                  std::vector<std::uint32_t>& palette, std::vector<std::uint8_t>& indices, const ProgressFn& progress) {
-    palette.clear();
-    for (int r = 0; r < kCubeR; ++r)
-        for (int g = 0; g < kCubeG; ++g)
-            for (int b = 0; b < kCubeB; ++b)
-                palette.push_back(levelValue(r, kCubeR) | (levelValue(g, kCubeG) << 8) |
-                                  (static_cast<std::uint32_t>(levelValue(b, kCubeB)) << 16));
-    std::array<std::uint8_t, 256> lr{}, lg{}, lb{};
-    for (int v = 0; v < 256; ++v) {
-        lr[v] = static_cast<std::uint8_t>(level(v, kCubeR) * kCubeG * kCubeB);
-        lg[v] = static_cast<std::uint8_t>(level(v, kCubeG) * kCubeB);
-        lb[v] = level(v, kCubeB);
-    }
+// Pictures of more colours than a GIF palette holds go through the colour
+// quantizer (at most `colours` entries); pixels with alpha below 128 get the
+// index just past the palette, where the caller puts the transparent entry.
+void quantize(const TImageBuffer& image, std::size_t colours, bool transparent, std::vector<std::uint32_t>& palette,
+              std::vector<std::uint8_t>& indices, const ProgressFn& progress) {
     const int w = image.width(), h = image.height();
+    TImageBuffer converted;  // the quantizer reads 24-bit pixels
+    if (image.format() != PixelFormat::Rgb24) {
+        converted.allocate(w, h, PixelFormat::Rgb24);
+        for (int y = 0; y < h; ++y) own::rowToBgr(image, y, converted.scanline(y));
+    }
+    const TImageBuffer& rgb = image.format() == PixelFormat::Rgb24 ? image : converted;
+    const TColorQuantizer quantizer(rgb, static_cast<int>(colours));
+    palette.clear();
+    for (const Rgb& c : quantizer.palette()) palette.push_back(makeColor(c.r, c.g, c.b));
+    const auto transIndex = static_cast<std::uint8_t>(palette.size());
     indices.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(w) * 3);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(w));
     const TImageBuffer* alpha = transparent ? image.alphaChannel() : nullptr;
     for (int y = 0; y < h; ++y) {
-        own::rowToBgr(image, y, bgr.data());
+        quantizer.mapRow(rgb.scanline(y), w, row.data());
         std::uint8_t* dst = indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        for (int x = 0; x < w; ++x)
-            dst[x] = static_cast<std::uint8_t>(lr[bgr[3 * x + 2]] + lg[bgr[3 * x + 1]] + lb[bgr[3 * x]]);
+        for (int x = 0; x < w; ++x) dst[x] = static_cast<std::uint8_t>(row[static_cast<std::size_t>(x)]);
         if (alpha) {
             const std::uint8_t* a = alpha->scanline(y);
             for (int x = 0; x < w; ++x)
@@ -62,8 +55,8 @@ bool hasTransparency(const TImageBuffer& image) {
 }  // namespace
 
 // A picture of at most 256 colours (255 with transparency) is written with its
-// exact colours; others go through a fixed 6x7x6 colour cube. Alpha below 128
-// becomes the transparent colour.
+// exact colours; others through the colour quantizer's palette of as many.
+// Alpha below 128 becomes the transparent colour.
 void writeGif(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
               const ProgressFn& progress) {
     const auto encode = lzwSlots().gifEncode;
@@ -94,7 +87,7 @@ void writeGif(const TImageBuffer& image, const SaveParams& params, const std::st
                 palette.push_back(0);
             }
         } else {
-            cubeQuantize(image, transparent, kCubeR * kCubeG * kCubeB, palette, indices, progress);
+            quantize(image, maxColours, transparent, palette, indices, progress);
             if (transparent) {
                 transIndex = static_cast<int>(palette.size());
                 palette.push_back(0);

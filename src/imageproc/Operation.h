@@ -24,6 +24,7 @@ enum class ParamType {
     Color,             // R,G,B on the command line
     Text,              // the rest of the argument, commas included
     ClipboardPicture,  // command line only: a file whose picture stands on the clipboard
+    Picture,           // another picture; on the command line the path of its file
 };
 
 struct ParamSpec {
@@ -37,6 +38,8 @@ struct ParamSpec {
     // A word that stands for a number ("auto" for -1).
     std::string alias;
     double aliasValue = 0;
+    // Set by the dialog only: not on the command line, where its default holds.
+    bool guiOnly = false;
 };
 
 // Typed parameter values, by key.
@@ -52,12 +55,16 @@ public:
 
     void set(const std::string& key, double v) { numbers_[key] = v; }
     void setText(const std::string& key, std::string v) { texts_[key] = std::move(v); }
+    // A Picture parameter's picture, shared so that copies of the values stay cheap.
+    void setPicture(const std::string& key, std::shared_ptr<const TImageBuffer> p) { pictures_[key] = std::move(p); }
+    const TImageBuffer* picture(const std::string& key) const;
 
     friend bool operator==(const ParamValues&, const ParamValues&) = default;
 
 private:
     std::map<std::string, double> numbers_;
     std::map<std::string, std::string> texts_;
+    std::map<std::string, std::shared_ptr<const TImageBuffer>> pictures_;
 };
 
 // Pixel formats an operation accepts; on any other it does nothing.
@@ -148,6 +155,9 @@ const OperationRegistry& operations();
 // The families.
 void registerEditOperations(OperationRegistry& r);
 void registerGeometryOperations(OperationRegistry& r);
+void registerColorOperations(OperationRegistry& r);
+void registerMergeOperations(OperationRegistry& r);
+void registerAnalysisOperations(OperationRegistry& r);
 
 // Parameter text handling shared by the command line and the dialogs.
 // Sets one value from its command-line text; returns an error text, empty on success.

@@ -17,6 +17,11 @@ double ParamValues::number(const std::string& key) const {
     return it == numbers_.end() ? 0.0 : it->second;
 }
 
+const TImageBuffer* ParamValues::picture(const std::string& key) const {
+    auto it = pictures_.find(key);
+    return it == pictures_.end() ? nullptr : it->second.get();
+}
+
 const std::string& ParamValues::text(const std::string& key) const {
     static const std::string none;
     auto it = texts_.find(key);
@@ -40,6 +45,7 @@ const ParamSpec* Operation::param(const std::string& key) const {
 std::string Operation::argumentHelp() const {
     std::string s, tail;
     for (const auto& p : params) {
+        if (p.guiOnly) continue;
         std::string one;
         if (p.type == ParamType::Flag) one = p.choices.empty() ? p.key : p.choices[0];
         else if (p.type == ParamType::Choice && p.label.empty()) {
@@ -92,6 +98,9 @@ const OperationRegistry& operations() {
         OperationRegistry r;
         registerEditOperations(r);
         registerGeometryOperations(r);
+        registerColorOperations(r);
+        registerMergeOperations(r);
+        registerAnalysisOperations(r);
         return r;
     }();
     return registry;
@@ -183,7 +192,8 @@ std::string parseParam(const ParamSpec& spec, const std::string& text, ParamValu
         return {};
     }
     case ParamType::Text:
-    case ParamType::ClipboardPicture: out.setText(spec.key, text); return {};
+    case ParamType::ClipboardPicture:
+    case ParamType::Picture: out.setText(spec.key, text); return {};
     }
     return what + ": unknown parameter type";
 }
@@ -205,13 +215,17 @@ ParamValues defaultParams(const Operation& op, const CommandBinding* binding) {
 
 std::string parseArguments(const Operation& op, const std::string& argument, ParamValues& out) {
     out = defaultParams(op);
-    if (op.params.empty()) return {};
+    // The parameters the command line gives; the dialog's own keep their defaults.
+    std::vector<const ParamSpec*> params;
+    for (const auto& p : op.params)
+        if (!p.guiOnly) params.push_back(&p);
+    if (params.empty()) return {};
     // Split into the parameters' parts: a colour takes three, text the rest.
     std::vector<std::string> parts;
     std::size_t pos = 0;
     bool rest = false;
-    for (std::size_t i = 0; i < op.params.size() && pos <= argument.size() && !rest; ++i) {
-        const ParamSpec& p = op.params[i];
+    for (std::size_t i = 0; i < params.size() && pos <= argument.size() && !rest; ++i) {
+        const ParamSpec& p = *params[i];
         if (p.type == ParamType::Text || p.type == ParamType::ClipboardPicture) {
             parts.push_back(argument.substr(pos));
             rest = true;
@@ -233,10 +247,10 @@ std::string parseArguments(const Operation& op, const std::string& argument, Par
     const std::string usage = op.step + " takes " + op.argumentHelp() + ", got '" + argument + "'";
     if (pos <= argument.size() && !rest) return usage;  // more parts than parameters
     std::size_t required = 0;
-    for (const auto& p : op.params) required += p.optional ? 0 : 1;
-    if (parts.size() < required || parts.size() > op.params.size()) return usage;
+    for (const ParamSpec* p : params) required += p->optional ? 0 : 1;
+    if (parts.size() < required || parts.size() > params.size()) return usage;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const ParamSpec& p = op.params[i];
+        const ParamSpec& p = *params[i];
         if (p.type == ParamType::Flag && parts[i] != (p.choices.empty() ? p.key : p.choices[0])) return usage;
         std::string err = parseParam(p, parts[i], out);
         if (!err.empty()) return op.step + ": " + err;

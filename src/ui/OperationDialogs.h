@@ -20,6 +20,12 @@ const OperationDialog* operationDialog(const std::string& id);
 
 // The dialogs of the edit and geometry operations.
 void registerGeometryDialogs();
+// The dialogs of the colour conversions and the background colour.
+void registerColorDialogs();
+// The dialogs of Merge and Hidden text.
+void registerMergeDialogs();
+// The histogram dialog.
+void registerAnalysisDialogs();
 
 // Shows an operation's effect on a preview document: each call starts again
 // from the picture the preview had when it began, kept as its undo state.

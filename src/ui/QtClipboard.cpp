@@ -1,7 +1,7 @@
 #include "ui/QtClipboard.h"
 
 #include "imageproc/ClipboardDib.h"
-#include "imagefiles/gui/QtImage.h"
+#include "core/gui/QtImage.h"
 
 #include <QBuffer>
 #include <QClipboard>

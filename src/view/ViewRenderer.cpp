@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Selection.h"
-#include "imagefiles/gui/QtImage.h"
+#include "core/gui/QtImage.h"
 #include "view/ViewGeometry.h"
 
 namespace vtl {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/Color.h"
+#include "core/ColorQuantizer.h"
 #include "OwnCodecTestSupport.h"
 
 namespace vtl::owntest {
@@ -29,6 +30,13 @@ const Expect kAlphaCut = [](Rgba p) {  // GIF: alpha below 128 is the transparen
 const Expect kGray = [](Rgba p) {
     const int g = grayValue(p.r, p.g, p.b);
     return Rgba{g, g, g, 255};
+};
+// GIF of more than 256 colours: the colour quantizer's entry for the pixel.
+const Expect kQuantized = [](Rgba p) {
+    static const TColorQuantizer quantizer(manyColours(), 256);
+    const Rgb e = quantizer.palette()[static_cast<std::size_t>(
+        quantizer.indexOf(static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g), static_cast<std::uint8_t>(p.b)))];
+    return Rgba{e.r, e.g, e.b, 255};
 };
 const Expect kThreshold = [](Rgba p) {
     const int v = grayValue(p.r, p.g, p.b) >= 128 ? 255 : 0;
@@ -61,7 +69,7 @@ const Case kCases[] = {
     {"gifInterlaced", ".gif", Source::Few, gifInterlaced, PixelFormat::Rgb24, kSame},
     {"gifBw", ".gif", Source::Bw, none, PixelFormat::Bw1, kSame},
     {"gifAlpha", ".gif", Source::FewAlpha, none, PixelFormat::Rgb24, kAlphaCut},
-    {"gifCube", ".gif", Source::Many, none, PixelFormat::Rgb24, kSame, 26},
+    {"gifQuantized", ".gif", Source::Many, none, PixelFormat::Rgb24, kQuantized},
     {"pcx24Rle", ".pcx", Source::Many, none, PixelFormat::Rgb24, kSame},
     {"pcx24Plain", ".pcx", Source::Many, pcxPlain, PixelFormat::Rgb24, kSame},
     {"pcx1Rle", ".pcx", Source::Bw, none, PixelFormat::Bw1, kSame},

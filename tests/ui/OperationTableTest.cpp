@@ -27,6 +27,12 @@ const std::map<std::string, std::string>& stepArguments() {
         {"Crop1", ""},         {"PasteItem", "FILE"},  {"PastetoRect1", "FILE"},
         {"Rotate1", "30,interpolate"}, {"Flip", "v"},  {"Resize1", "40,25"},
         {"Resample1", "20,12,Lanczos3"},
+        {"Negative1", ""},     {"Grayscale1", ""},     {"Reducecolors1", "16"},
+        {"ConverttoBW1", "128"}, {"DitherBW", ""},     {"ConverttoTruecolor1", ""},
+        {"Background1", "10,20,30"},
+        {"Histogram1", ""},    {"Calccolornumber1", ""}, {"Edgedetection1", ""},
+        {"GetRGBchannels1", "BASE.bmp"}, {"GetHSVchannels1", "BASE.bmp"},
+        {"Merge1", "PICTURE,30"}, {"Hiddentext1", "hidden, text\nline 2"}, {"RevealData", ""}, {"HiddenCapacity", ""},
     };
     return args;
 }
@@ -76,6 +82,8 @@ private slots:
             if (!op.step.empty()) QVERIFY2(argIt != stepArguments().end(), op.id.c_str());
             std::string arg = argIt == stepArguments().end() ? std::string() : argIt->second;
             if (arg == "FILE") arg = pasteFile;
+            if (arg.starts_with("BASE")) arg = tmp("split") + arg.substr(4);  // where the channels are written
+            if (arg.starts_with("PICTURE,")) arg = pasteFile + arg.substr(7);  // the merge partner's file
             for (PixelFormat f : formats)
                 for (const char* sel : selections) {
                     const std::string what = op.id + " on " + formatName(f) + " selection '" + sel + "'";
@@ -111,6 +119,8 @@ private:
         }
         ParamValues params;
         QVERIFY2(parseArguments(op, op.step.empty() ? std::string() : arg, params).empty(), label);
+        for (const auto& p : op.params)  // the dialog's choice: the picture the file holds
+            if (p.type == ParamType::Picture) params.setPicture(p.key, std::make_shared<const TImageBuffer>(pastePicture));
         ApplyResult gui;
         bool done = false;
         operationRunner().start(doc, op, params, [&](ApplyResult& r) {
@@ -145,6 +155,19 @@ private:
         }
         if (op.step.empty()) return;
         steps.find(op.step)->run(c, arg);
+        if (op.param("base")) {
+            // The step writes the new pictures to BASE-<name>.EXT and keeps its own.
+            QVERIFY2(c.image.samePixels(before), label);
+            for (std::size_t i = 0; i < gui.outputs.size(); ++i) {
+                if (gui.outputs[i].empty()) continue;
+                const std::string path = arg.substr(0, arg.size() - 4) + "-" + gui.outputNames[i].substr(1) + ".bmp";
+                TImageBuffer saved;
+                QVERIFY2(TImageIO().LoadFromFile(path, saved), label);
+                QVERIFY2(saved.samePixels(gui.outputs[i]), label);
+                std::filesystem::remove(path);
+            }
+            return;
+        }
         const TImageBuffer& gp = op.kind == OperationKind::MakesDocuments && !gui.outputs.empty() ? gui.outputs.front()
                                                                                                    : doc->image();
         QVERIFY2(c.image.width() == gp.width() && c.image.height() == gp.height(), label);

@@ -19,7 +19,7 @@
 
 #include "imagefiles/Codec.h"
 #include "imagefiles/gui/PreviewPane.h"
-#include "imagefiles/gui/QtImage.h"
+#include "core/gui/QtImage.h"
 
 namespace vtl {
 

@@ -8,7 +8,7 @@
 
 #include "core/ImageError.h"
 #include "imagefiles/gui/Metafile.h"
-#include "imagefiles/gui/QtImage.h"
+#include "core/gui/QtImage.h"
 
 namespace vtl::metafile {
 

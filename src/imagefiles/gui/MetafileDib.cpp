@@ -4,7 +4,7 @@
 
 #include "imagefiles/Dib.h"
 #include "imagefiles/gui/MetafilePlayer.h"
-#include "imagefiles/gui/QtImage.h"
+#include "core/gui/QtImage.h"
 
 namespace vtl::metafile {
 

@@ -11,7 +11,7 @@
 #include "imagefiles/gui/DialogFilters.h"
 #include "imagefiles/ImageIO.h"
 #include "imagefiles/gui/PreviewPane.h"
-#include "imagefiles/gui/QtImage.h"
+#include "core/gui/QtImage.h"
 
 namespace vtl {
 

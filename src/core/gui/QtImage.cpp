@@ -1,4 +1,4 @@
-#include "imagefiles/gui/QtImage.h"
+#include "core/gui/QtImage.h"
 
 namespace vtl::qt {
 

@@ -1,0 +1,50 @@
+#include "imageproc/ComputeHistogram.h"
+
+#include <cmath>
+
+#include "core/Color.h"
+#include "imageproc/AnalysisBox.h"
+
+namespace vtl {
+
+void ComputeHistogram(const TImageBuffer& image, const TSelection* selection, THistogram& out) {
+    if (image.format() != PixelFormat::Rgb24) return;
+    out = THistogram{};
+    const AnalysisBox box = analysisBox(image, selection);
+    for (std::int32_t y = box.top; y < box.top + box.height; ++y) {
+        const std::uint8_t* p = image.scanline(y) + 3 * static_cast<std::size_t>(box.left);
+        for (std::int32_t x = 0; x < box.width; ++x, p += 3) {
+            ++out.blue[p[0]];
+            ++out.green[p[1]];
+            ++out.red[p[2]];
+            ++out.gray[grayValue(p[2], p[1], p[0])];
+        }
+    }
+}
+
+HistogramStats histogramStats(const std::array<std::uint32_t, 256>& counts) {
+    HistogramStats s;
+    double sum = 0;
+    bool first = true;
+    for (int v = 0; v < 256; ++v) {
+        const std::uint32_t c = counts[static_cast<std::size_t>(v)];
+        if (!c) continue;
+        if (first) s.minimum = v;
+        first = false;
+        s.maximum = v;
+        if (c > counts[static_cast<std::size_t>(s.mode)]) s.mode = v;
+        s.count += c;
+        sum += static_cast<double>(c) * v;
+    }
+    if (!s.count) return s;
+    s.mean = sum / static_cast<double>(s.count);
+    double squares = 0;
+    for (int v = s.minimum; v <= s.maximum; ++v) {
+        const double d = v - s.mean;
+        squares += counts[static_cast<std::size_t>(v)] * d * d;
+    }
+    s.standardDeviation = std::sqrt(squares / static_cast<double>(s.count));
+    return s;
+}
+
+}  // namespace vtl
