@@ -32,6 +32,7 @@ struct Watch {
     QString loginTitle, loginPlatformTitle;
     QString mainTitle, mainPlatformTitle;
     QStringList dialogTitles;
+    QStringList dialogOrder;  // the main window's dialogs, in the order they were made
     QStringList boxes;
 };
 
@@ -71,6 +72,8 @@ int runStartUp(Watch& w, const std::function<void(Tfrmpower*)>& onLogin) {
             w.sawMain = true;
             w.mainTitle = MainForm->windowTitle();
             w.mainPlatformTitle = MainForm->windowHandle()->title();
+            for (QDialog* dlg : MainForm->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+                w.dialogOrder << QString::fromLatin1(dlg->metaObject()->className());
             for (QDialog* dlg : QList<QDialog*>{MainForm->findChild<TfRotate*>(), MainForm->findChild<TfResize*>(),
                                                 MainForm->findChild<TfZProp*>()}) {
                 if (!dlg) continue;
@@ -141,6 +144,10 @@ private slots:
         QVERIFY(w.sawMain);
         QCOMPARE(w.mainTitle, QStringLiteral("Vistranel分析--Ombrel"));
         QVERIFY(!w.sawLogin);  // the login form stays hidden by default
+        // The long-lived dialogs, made at start-up in their fixed order.
+        QCOMPARE(w.dialogOrder.mid(0, 8),
+                 QStringList({"vtl::TfColorSel", "vtl::TfRotate", "vtl::TfMergeDialog", "vtl::TfHistogram",
+                              "vtl::TfConvBW", "vtl::TfResize", "vtl::TfZProp", "vtl::TForm1"}));
         QVERIFY(!app::ProgramDir().isEmpty());
         QVERIFY(app::ProgramDir().endsWith(QLatin1Char('/')));
     }
