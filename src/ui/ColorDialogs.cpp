@@ -12,15 +12,6 @@
 namespace vtl {
 namespace {
 
-// The long-lived dialogs are children of the main window, made at start-up
-// (or here on first use) and reused.
-template <typename Dialog>
-Dialog* dialogOf(QWidget* parent) {
-    Dialog* dlg = parent ? parent->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!dlg) dlg = new Dialog(parent);
-    return dlg;
-}
-
 // Bad input ends the command with the program's error box, like any failure
 // of a command; nothing is changed.
 [[noreturn]] void refuse(const QString& message) { throw std::invalid_argument(message.toStdString()); }
@@ -57,7 +48,7 @@ void registerColorDialogs() {
         return true;
     });
     registerOperationDialog("ConverttoBW1", [](QWidget* parent, Document&, ParamValues& p) {
-        TfConvBW* dlg = dialogOf<TfConvBW>(parent);
+        TfConvBW* dlg = longLivedDialog<TfConvBW>(parent);
         if (dlg->exec() != QDialog::Accepted) return false;
         if (dlg->itemIndex() == 1) {
             p.set("method", 1);
@@ -73,7 +64,7 @@ void registerColorDialogs() {
         return true;
     });
     registerOperationDialog("Background1", [](QWidget* parent, Document& doc, ParamValues& p) {
-        TfColorSel* dlg = dialogOf<TfColorSel>(parent);
+        TfColorSel* dlg = longLivedDialog<TfColorSel>(parent);
         dlg->HSVBox1->setColor(doc.background);
         dlg->refreshFromBox();
         if (dlg->exec() != QDialog::Accepted) return false;

@@ -10,18 +10,9 @@
 namespace vtl {
 namespace {
 
-// The long-lived dialogs are children of the main window, made at start-up
-// (or here on first use) and reused.
-template <typename Dialog>
-Dialog* dialogOf(QWidget* parent) {
-    Dialog* dlg = parent ? parent->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!dlg) dlg = new Dialog(parent);
-    return dlg;
-}
-
 // Resize and Resample share one dialog; only sizes above 0 are applied.
 bool askSize(QWidget* parent, Document& doc, ParamValues& p, const QString& caption, bool withFilter) {
-    TfResize* dlg = dialogOf<TfResize>(parent);
+    TfResize* dlg = longLivedDialog<TfResize>(parent);
     dlg->storedWidth = doc.image().width();
     dlg->storedHeight = doc.image().height();
     dlg->setWindowTitle(caption);
@@ -38,7 +29,7 @@ bool askSize(QWidget* parent, Document& doc, ParamValues& p, const QString& capt
 
 void registerGeometryDialogs() {
     registerOperationDialog("Rotate1", [](QWidget* parent, Document& doc, ParamValues& p) {
-        TfRotate* dlg = dialogOf<TfRotate>(parent);
+        TfRotate* dlg = longLivedDialog<TfRotate>(parent);
         dlg->setPicture(doc);
         if (dlg->exec() != QDialog::Accepted) return false;
         p.set("angle", dlg->angle());

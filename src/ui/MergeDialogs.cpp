@@ -6,22 +6,10 @@
 #include "ui/OperationDialogs.h"
 
 namespace vtl {
-namespace {
-
-// The long-lived dialogs are children of the main window, made at start-up
-// (or here on first use) and reused.
-template <typename Dialog>
-Dialog* dialogOf(QWidget* parent) {
-    Dialog* dlg = parent ? parent->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!dlg) dlg = new Dialog(parent);
-    return dlg;
-}
-
-}  // namespace
 
 void registerMergeDialogs() {
     registerOperationDialog("Merge1", [](QWidget* parent, Document&, ParamValues& p) {
-        TfMergeDialog* dlg = dialogOf<TfMergeDialog>(parent);
+        TfMergeDialog* dlg = longLivedDialog<TfMergeDialog>(parent);
         if (dlg->exec() != QDialog::Accepted) return false;
         const std::shared_ptr<Document> partner = dlg->chosenDocument();
         if (!partner) return false;
@@ -32,7 +20,7 @@ void registerMergeDialogs() {
     });
     // The form writes and reads by its own buttons; closing it applies nothing more.
     registerOperationDialog("Hiddentext1", [](QWidget* parent, Document& doc, ParamValues&) {
-        TForm1* dlg = dialogOf<TForm1>(parent);
+        TForm1* dlg = longLivedDialog<TForm1>(parent);
         dlg->setDocument(&doc);
         dlg->exec();
         dlg->setDocument(nullptr);

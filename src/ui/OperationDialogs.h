@@ -5,13 +5,22 @@
 #include "core/Document.h"
 #include "imageproc/Operation.h"
 
-class QWidget;
+#include <QWidget>
 
 namespace vtl {
 
 // Asks the user for an operation's parameters, starting from `params` (the
 // defaults and the menu command's preset); false when cancelled.
 using OperationDialog = std::function<bool(QWidget* parent, Document& doc, ParamValues& params)>;
+
+// The long-lived dialogs are children of the main window, made at start-up
+// (or on first use) and reused between uses.
+template <typename Dialog>
+Dialog* longLivedDialog(QWidget* parent) {
+    Dialog* dlg = parent ? parent->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!dlg) dlg = new Dialog(parent);
+    return dlg;
+}
 
 // Dialogs are registered by operation id; an operation without one runs with
 // its defaults and preset.

@@ -20,6 +20,7 @@
 #include "ui/HistogramBox.h"
 #include "ui/HistogramDialog.h"
 #include "view/ImageView.h"
+#include "support/ModalDialog.h"
 
 using namespace vtl;
 
@@ -35,19 +36,6 @@ vtl::TImageBuffer filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint
             p[2] = r;
         }
     return img;
-}
-
-template <typename D>
-void whenShown(const std::function<void(D*)>& act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            whenShown<D>(act);
-            return;
-        }
-        act(d);
-        if (d->isVisible()) d->reject();
-    });
 }
 
 }  // namespace
@@ -159,14 +147,14 @@ private slots:
         auto* dlg = form->findChild<TfHistogram*>();
         if (!dlg) dlg = new TfHistogram(form);  // start-up makes it in the program
         TMDIChild* d = newDocument(filled(5, 3, 200, 100, 50));
-        whenShown<TfHistogram>([](TfHistogram* h) {
+        vtl::test::whenShown<TfHistogram>([](TfHistogram* h) {
             QCOMPARE(h->HistogramBox1->histogram().red[200], 15u);
             h->ComboBox1->setCurrentIndex(2);
             h->ComboBox2->setCurrentIndex(1);
             h->Button1->click();
         });
         run("Histogram1", d);
-        whenShown<TfHistogram>([](TfHistogram* h) {
+        vtl::test::whenShown<TfHistogram>([](TfHistogram* h) {
             QCOMPARE(h->ComboBox1->currentIndex(), 2);
             QCOMPARE(h->HistogramBox1->kind(), unsigned{THistogramBox::hkGreen});
             QCOMPARE(h->HistogramBox1->style(), THistogramBox::hsLines);

@@ -23,6 +23,7 @@
 #include "ui/ColorSelDialog.h"
 #include "ui/ConvBWDialog.h"
 #include "view/ImageView.h"
+#include "support/ModalDialog.h"
 
 using namespace vtl;
 
@@ -52,20 +53,6 @@ vtl::TImageBuffer tenColours() {
             p[2] = static_cast<std::uint8_t>(c % 2 ? 200 : 30);
         }
     return b;
-}
-
-// Runs `act` on the modal dialog of type D as soon as it is shown.
-template <typename D>
-void whenShown(const std::function<void(D*)>& act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            whenShown<D>(act);  // not up yet
-            return;
-        }
-        act(d);
-        if (d->isVisible()) d->reject();  // a failed check returned early: do not hang
-    });
 }
 
 // The view as it paints now.
@@ -165,7 +152,7 @@ private slots:
         QCOMPARE(shown(v).pixelColor(0, 0), QColor(Qt::white));  // the corner is background
 
         // Cancel changes nothing.
-        whenShown<TfColorSel>([](TfColorSel* dlg) {
+        vtl::test::whenShown<TfColorSel>([](TfColorSel* dlg) {
             QCOMPARE(dlg->Edit1->text(), QStringLiteral("255"));
             dlg->Edit1->setText(QStringLiteral("0"));
             dlg->reject();
@@ -173,7 +160,7 @@ private slots:
         run("Background1", d);
         QCOMPARE(v->background(), vtl::clWhite);
 
-        whenShown<TfColorSel>([](TfColorSel* dlg) {
+        vtl::test::whenShown<TfColorSel>([](TfColorSel* dlg) {
             QCOMPARE(dlg->Edit1->text(), QStringLiteral("255"));  // loaded from the document again
             dlg->Edit1->setText(QStringLiteral("10"));
             dlg->Edit2->setText(QStringLiteral("20"));
@@ -213,7 +200,7 @@ private slots:
         QFETCH(QString, caption);
         TMDIChild* d = newDocument(gradient(30, 20));
         form->ProgressBar1->setValue(70);
-        whenShown<TfConvBW>([=](TfConvBW* dlg) {
+        vtl::test::whenShown<TfConvBW>([=](TfConvBW* dlg) {
             (dither ? dlg->RadioButton2 : dlg->RadioButton1)->click();
             dlg->SpeedButton1->setChecked(automatic);
             dlg->Edit1->setText(typed);
@@ -240,7 +227,7 @@ private slots:
         const vtl::TImageBuffer ten = tenColours();
         TMDIChild* d = newDocument(ten);
         const auto answer = [](const QString& text, bool ok) {
-            whenShown<QInputDialog>([text, ok](QInputDialog* q) {
+            vtl::test::whenShown<QInputDialog>([text, ok](QInputDialog* q) {
                 QCOMPARE(q->windowTitle(), QStringLiteral("Reduce Colors"));
                 QVERIFY(q->textValue().isEmpty());
                 q->setTextValue(text);

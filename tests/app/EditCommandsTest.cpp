@@ -25,6 +25,7 @@
 #include "ui/QtClipboard.h"
 #include "ui/ResizeDialog.h"
 #include "ui/RotateDialog.h"
+#include "support/ModalDialog.h"
 
 using namespace vtl;
 
@@ -40,20 +41,6 @@ vtl::TImageBuffer gradient(int w, int h) {
             p[2] = static_cast<std::uint8_t>(x ^ y);
         }
     return b;
-}
-
-// Runs `act` on the modal dialog of type D as soon as it is shown.
-template <typename D>
-void whenShown(const std::function<void(D*)>& act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            whenShown<D>(act);  // not up yet
-            return;
-        }
-        act(d);
-        if (d->isVisible()) d->reject();  // a failed check returned early: do not hang
-    });
 }
 
 }  // namespace
@@ -184,7 +171,7 @@ private slots:
         TMDIChild* d = newDocument(gradient(300, 200));
         form->ProgressBar1->setValue(40);
         QSize previewAt90;
-        whenShown<TfRotate>([&](TfRotate* dlg) {
+        vtl::test::whenShown<TfRotate>([&](TfRotate* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("旋转预览"));
             QCOMPARE(dlg->Edit1->text(), QStringLiteral("0"));
             QVERIFY(!dlg->CheckBox1->isChecked());
@@ -208,7 +195,7 @@ private slots:
 
         // A second use starts again at 0 with the new picture; Cancel changes nothing.
         form->ProgressBar1->setValue(30);
-        whenShown<TfRotate>([&](TfRotate* dlg) {
+        vtl::test::whenShown<TfRotate>([&](TfRotate* dlg) {
             QCOMPARE(dlg->Edit1->text(), QStringLiteral("0"));
             QCOMPARE(dlg->ImageView1->image().width(), dlg->ImageView1->width());
             QVERIFY(dlg->ImageView1->image().height() > dlg->ImageView1->image().width());
@@ -267,7 +254,7 @@ private slots:
 
     void resizeAndResampleCommands() {
         TMDIChild* d = newDocument(gradient(30, 20));
-        whenShown<TfResize>([](TfResize* dlg) {
+        vtl::test::whenShown<TfResize>([](TfResize* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Resize"));
             QCOMPARE(dlg->ComboBox1->count(), 12);
             QCOMPARE(dlg->ComboBox1->currentText(), QStringLiteral("None"));
@@ -283,7 +270,7 @@ private slots:
         QCOMPARE(d->ImageView1->document().undo().captions().back(), std::string("ImageResize 40,25"));
 
         form->ProgressBar1->setValue(50);
-        whenShown<TfResize>([](TfResize* dlg) {
+        vtl::test::whenShown<TfResize>([](TfResize* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Resample"));
             QCOMPARE(dlg->Edit1->text(), QStringLiteral("40"));
             QCOMPARE(dlg->ComboBox1->currentIndex(), 0);  // back to None on each use
@@ -300,7 +287,7 @@ private slots:
         QCOMPARE(form->ProgressBar1->value(), 0);
 
         // Sizes that are not positive do nothing.
-        whenShown<TfResize>([](TfResize* dlg) {
+        vtl::test::whenShown<TfResize>([](TfResize* dlg) {
             dlg->CheckBox1->setChecked(false);
             dlg->Edit1->setText(QStringLiteral("x"));
             dlg->accept();

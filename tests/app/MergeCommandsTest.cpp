@@ -23,6 +23,7 @@
 #include "ui/HiddenTextForm.h"
 #include "ui/MergeDialog.h"
 #include "view/ImageView.h"
+#include "support/ModalDialog.h"
 
 using namespace vtl;
 
@@ -32,20 +33,6 @@ TImageBuffer solid(int w, int h, std::uint8_t v) {
     TImageBuffer b(w, h, PixelFormat::Rgb24);
     for (int y = 0; y < h; ++y) std::fill(b.scanline(y), b.scanline(y) + 3 * w, v);
     return b;
-}
-
-// Runs `act` on the modal dialog of type D as soon as it is shown.
-template <typename D>
-void whenShown(const std::function<void(D*)>& act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            whenShown<D>(act);  // not up yet
-            return;
-        }
-        act(d);
-        if (d->isVisible()) d->reject();  // a failed check returned early: do not hang
-    });
 }
 
 }  // namespace
@@ -98,7 +85,7 @@ private slots:
         newDocument(QStringLiteral("white.bmp"), solid(5, 5, 255));
         TMDIChild* black = newDocument(QStringLiteral("black.bmp"), solid(20, 10, 0));
         bool seen = false;
-        whenShown<TfMergeDialog>([&](TfMergeDialog* dlg) {
+        vtl::test::whenShown<TfMergeDialog>([&](TfMergeDialog* dlg) {
             seen = true;
             QCOMPARE(dlg->windowTitle(), QStringLiteral("合并..."));
             QCOMPARE(dlg->ListBox1->count(), 2);
@@ -127,7 +114,7 @@ private slots:
     void mergeWithoutALineOrCancelledChangesNothing() {
         TMDIChild* d = newDocument(QStringLiteral("only.bmp"), solid(6, 6, 40));
         for (bool ok : {true, false}) {
-            whenShown<TfMergeDialog>([&](TfMergeDialog* dlg) {
+            vtl::test::whenShown<TfMergeDialog>([&](TfMergeDialog* dlg) {
                 QCOMPARE(dlg->ListBox1->count(), 1);
                 dlg->TrackBar1->setValue(10);
                 if (ok) dlg->OKBtn->click();
@@ -147,7 +134,7 @@ private slots:
         newDocument(QStringLiteral("bw.bmp"), bw);
         TMDIChild* colour = newDocument(QStringLiteral("colour.bmp"), solid(8, 8, 90));
         const TImageBuffer before = colour->ImageView1->image();
-        whenShown<TfMergeDialog>([&](TfMergeDialog* dlg) {
+        vtl::test::whenShown<TfMergeDialog>([&](TfMergeDialog* dlg) {
             dlg->ListBox1->setCurrentRow(0);
             dlg->OKBtn->click();
         });
@@ -163,7 +150,7 @@ private slots:
         TMDIChild* d = newDocument(QStringLiteral("text.bmp"), solid(100, 100, 255));
         if (auto* earlier = form->findChild<TForm1*>()) earlier->Memo1->setPlainText(QStringLiteral("old"));
         bool seen = false;
-        whenShown<TForm1>([&](TForm1* dlg) {
+        vtl::test::whenShown<TForm1>([&](TForm1* dlg) {
             seen = true;
             QCOMPARE(dlg->windowTitle(), QStringLiteral("隐含文本"));
             QCOMPARE(dlg->Memo1->toPlainText(), QString());  // cleared on every activation
@@ -182,7 +169,7 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(revealText(d->ImageView1->image()), std::string("abc\n中文\n"));
         // Shown again: the memo starts empty.
-        whenShown<TForm1>([&](TForm1* dlg) {
+        vtl::test::whenShown<TForm1>([&](TForm1* dlg) {
             QCOMPARE(dlg->Memo1->toPlainText(), QString());
             dlg->reject();
         });
@@ -193,10 +180,10 @@ private slots:
         TMDIChild* d = newDocument(QStringLiteral("small.bmp"), solid(10, 10, 7));  // room for 29 bytes
         const TImageBuffer before = d->ImageView1->image();
         QString told;
-        whenShown<TForm1>([&](TForm1* dlg) {
+        vtl::test::whenShown<TForm1>([&](TForm1* dlg) {
             QCOMPARE(dlg->Label3->text(), QStringLiteral("29"));
             dlg->Memo1->setPlainText(QString(28, QLatin1Char('x')));  // 30 bytes with CR LF
-            whenShown<QMessageBox>([&](QMessageBox* box) {
+            vtl::test::whenShown<QMessageBox>([&](QMessageBox* box) {
                 told = box->text();
                 box->accept();
             });
@@ -213,7 +200,7 @@ private slots:
     void aBlackAndWhitePictureHoldsNoText() {
         TImageBuffer bw(40, 40, PixelFormat::Bw1);
         TMDIChild* d = newDocument(QStringLiteral("bwtext.bmp"), bw);
-        whenShown<TForm1>([&](TForm1* dlg) {
+        vtl::test::whenShown<TForm1>([&](TForm1* dlg) {
             QCOMPARE(dlg->Label3->text(), QStringLiteral("0"));
             dlg->Memo1->setPlainText(QStringLiteral("abc"));
             dlg->Button2->click();

@@ -25,24 +25,11 @@
 #include "ui/HSVBox.h"
 #include "ui/OperationDialogs.h"
 #include "ui/RotateDialog.h"
+#include "support/ModalDialog.h"
 
 using namespace vtl;
 
 namespace {
-
-// Runs `act` on the modal dialog of type D as soon as it is shown.
-template <typename D>
-void whenShown(const std::function<void(D*)>& act) {
-    QTimer::singleShot(0, [act] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            whenShown<D>(act);  // not up yet
-            return;
-        }
-        act(d);
-        if (d->isVisible()) d->reject();  // a failed check returned early: do not hang
-    });
-}
 
 struct Shown {
     int r, g, b, h, s, v;
@@ -297,7 +284,7 @@ private slots:
         Document doc;
         doc.background = makeColor(10, 20, 30);
         ParamValues p;
-        whenShown<TfColorSel>([this](TfColorSel* dlg) {
+        vtl::test::whenShown<TfColorSel>([this](TfColorSel* dlg) {
             QCOMPARE(dlg->parentWidget(), mainWindow);
             compareEdits(*dlg, {10, 20, 30, 210, 66, 12});
             dlg->Edit1->setText(QStringLiteral("200"));
@@ -310,7 +297,7 @@ private slots:
         // The same dialog again, loaded from the document each time; a system
         // colour left alone comes back as itself.
         doc.background = clBtnFace;
-        whenShown<TfColorSel>([](TfColorSel* dlg) {
+        vtl::test::whenShown<TfColorSel>([](TfColorSel* dlg) {
             const Rgb face = resolveColor(clBtnFace);
             QCOMPARE(dlg->Edit1->text(), QString::number(face.r));
             dlg->accept();
@@ -320,7 +307,7 @@ private slots:
         QCOMPARE(mainWindow->findChildren<TfColorSel*>().size(), 1);
 
         ParamValues untouched;
-        whenShown<TfColorSel>([](TfColorSel* dlg) {
+        vtl::test::whenShown<TfColorSel>([](TfColorSel* dlg) {
             dlg->Edit2->setText(QStringLiteral("7"));
             dlg->CancelBtn->click();
         });
@@ -402,7 +389,7 @@ private slots:
     void convBWDialogThroughTheRegistry() {
         Document doc;
         ParamValues p;
-        whenShown<TfConvBW>([](TfConvBW* dlg) {
+        vtl::test::whenShown<TfConvBW>([](TfConvBW* dlg) {
             dlg->Edit1->setText(QStringLiteral("128"));
             dlg->OKBtn->click();
         });
@@ -412,7 +399,7 @@ private slots:
 
         // The dialog keeps its state: the threshold is still there; dithering chosen.
         p = ParamValues{};
-        whenShown<TfConvBW>([](TfConvBW* dlg) {
+        vtl::test::whenShown<TfConvBW>([](TfConvBW* dlg) {
             QCOMPARE(dlg->Edit1->text(), QStringLiteral("128"));
             dlg->RadioButton2->click();
             dlg->accept();
@@ -421,7 +408,7 @@ private slots:
         QCOMPARE(p.choice("method"), 1);
 
         p = ParamValues{};
-        whenShown<TfConvBW>([](TfConvBW* dlg) {
+        vtl::test::whenShown<TfConvBW>([](TfConvBW* dlg) {
             QCOMPARE(dlg->itemIndex(), 1);
             QVERIFY(!dlg->GroupBox1->isEnabled());
             dlg->RadioButton1->click();
@@ -435,14 +422,14 @@ private slots:
 
         // A threshold out of range is refused with a message; Cancel does nothing.
         p = ParamValues{};
-        whenShown<TfConvBW>([](TfConvBW* dlg) {
+        vtl::test::whenShown<TfConvBW>([](TfConvBW* dlg) {
             dlg->SpeedButton1->click();
             dlg->Edit1->setText(QStringLiteral("300"));
             dlg->accept();
         });
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, runDialog("ConverttoBW1", mainWindow, doc, p));
         QVERIFY(!p.has("threshold"));
-        whenShown<TfConvBW>([](TfConvBW* dlg) { dlg->CancelBtn->click(); });
+        vtl::test::whenShown<TfConvBW>([](TfConvBW* dlg) { dlg->CancelBtn->click(); });
         QVERIFY(!runDialog("ConverttoBW1", mainWindow, doc, p));
         QVERIFY(!p.has("method"));
     }
@@ -474,7 +461,7 @@ private slots:
         QFETCH(int, colors);
         Document doc;
         ParamValues p;
-        whenShown<QInputDialog>([typed, accepted](QInputDialog* q) {
+        vtl::test::whenShown<QInputDialog>([typed, accepted](QInputDialog* q) {
             QCOMPARE(q->windowTitle(), QStringLiteral("Reduce Colors"));
             QCOMPARE(q->labelText(), QStringLiteral("Insert colors of image:"));
             QCOMPARE(q->inputMode(), QInputDialog::TextInput);
