@@ -4,6 +4,8 @@
 # every offending line.
 #
 #   core < imagefiles < dicom < imageproc < view < ui < app; cli beside view.
+#   browser (thumbnail loading, above imagefiles), acquire (scanners) and print
+#   (placement) are Qt-free subsystems that cli, ui and app may use.
 #   core/gui, imagefiles/gui and dicom/gui are Qt layers just above their own
 #   folder and below view. The view includes nothing of imagefiles: it shows
 #   pictures and does not read or write them.
@@ -19,13 +21,16 @@ allowed() {
     imagefiles) echo "core imagefiles" ;;
     dicom) echo "core imagefiles dicom" ;;
     imageproc) echo "core imagefiles dicom imageproc" ;;
-    cli) echo "core imagefiles dicom imageproc cli" ;;
+    browser) echo "core imagefiles browser" ;;
+    acquire) echo "core acquire" ;;
+    print) echo "core print" ;;
+    cli) echo "core imagefiles dicom imageproc browser acquire print cli" ;;
     core/gui) echo "core core/gui" ;;
     imagefiles/gui) echo "core core/gui imagefiles imagefiles/gui" ;;
     dicom/gui) echo "core core/gui imagefiles dicom imagefiles/gui dicom/gui" ;;
     view) echo "core core/gui imageproc view" ;;
-    ui) echo "core core/gui imagefiles dicom imageproc imagefiles/gui dicom/gui view ui" ;;
-    app) echo "core core/gui imagefiles dicom imageproc imagefiles/gui dicom/gui view ui app" ;;
+    ui) echo "core core/gui imagefiles dicom imageproc browser acquire print imagefiles/gui dicom/gui view ui" ;;
+    app) echo "core core/gui imagefiles dicom imageproc browser acquire print imagefiles/gui dicom/gui view ui app" ;;
     *) return 1 ;;
     esac
 }
@@ -33,7 +38,7 @@ allowed() {
 # Folders that must not see Qt.
 qt_free() {
     case $1 in
-    core | imagefiles | dicom | imageproc | cli) return 0 ;;
+    core | imagefiles | dicom | imageproc | browser | acquire | print | cli) return 0 ;;
     *) return 1 ;;
     esac
 }
