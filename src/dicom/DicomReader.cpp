@@ -71,11 +71,13 @@ std::string userCacheDir() {
 }  // namespace
 
 std::vector<std::uint8_t> readDicomFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking open: a FIFO named like a DICOM file would otherwise block here.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) throw ImageError("cannot open " + path + ": " + errnoText());
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw ImageError("cannot read " + path + ": " + errnoText());
     if (!S_ISREG(st.st_mode)) throw ImageError("cannot read " + path + ": not a regular file");
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (static_cast<std::uint64_t>(st.st_size) > kMaxDicomFileBytes)
         throw ImageError("cannot read " + path + ": the file is larger than " +
                          std::to_string(kMaxDicomFileBytes >> 30) + " GiB");
@@ -98,7 +100,10 @@ std::string dicomScratchDir(const std::string& programDir) {
     if (!cacheBase.empty()) {
         const std::string cache = cacheBase + "/vistranel";
         std::error_code ec;
-        std::filesystem::create_directories(cache, ec);
+        std::filesystem::create_directories(cacheBase, ec);
+        // The listing names the patient: the folder is the user's alone, also
+        // when an earlier version made it open to others.
+        if (::mkdir(cache.c_str(), 0700) != 0 && errno == EEXIST) ::chmod(cache.c_str(), 0700);
         if (canCreateFilesIn(cache)) return cache + "/";
     }
     throw ImageError("no folder to write the DICOM listing and picture: neither " +
@@ -135,10 +140,8 @@ void writeScratchFile(const std::string& path, std::span<const std::uint8_t> dat
         if (n <= 0) fail(n < 0 ? errnoText() : std::string("short write"));
         done += static_cast<std::size_t>(n);
     }
-    // mkstemp makes 0600; scratch files get the usual 0666 & ~umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd.get(), 0666 & ~mask);
+    // mkstemp makes 0600, which the listing (patient name and IDs) and the
+    // picture keep: they are readable by the user alone.
     if (::close(fd.release()) != 0) fail(errnoText());
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errnoText());
 }

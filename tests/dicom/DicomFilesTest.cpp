@@ -92,6 +92,10 @@ TEST(DicomScratchDir, ProgramFolderWhenWritableElseTheUserCache) {
         EnvVar xdgVar("XDG_CACHE_HOME", c.xdgValue);
         EXPECT_EQ(dicomScratchDir(c.programDir), c.expected) << c.name;
         EXPECT_TRUE(fs::is_directory(c.expected)) << c.name;
+        // The cache folder holds patient names: the user's alone.
+        if (c.expected.find("/vistranel/") != std::string::npos) {
+            EXPECT_EQ(fs::status(c.expected).permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
+        }
     }
     // Only the chosen folders were touched: no probe files left behind.
     EXPECT_TRUE(fs::is_empty(program));
@@ -120,6 +124,9 @@ TEST(DicomScratchFiles, ListingByteForByteAndThePictureOrNoStalePicture) {
     ASSERT_TRUE(ds.hasPicture());
     EXPECT_TRUE(writeDicomScratchFiles(ds, dir.string()));
     EXPECT_EQ(slurp(dir / "text.txt"), ds.listing);
+    for (const char* name : {"text.txt", "temp.bmp"})
+        EXPECT_EQ(fs::status(dir / name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << name;
     const auto bmp = greyBmpFile(ds);
     EXPECT_EQ(slurp(dir / "temp.bmp"), std::string(bmp.begin(), bmp.end()));
 

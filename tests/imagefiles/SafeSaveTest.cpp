@@ -1,0 +1,159 @@
+// Saving never loses the file that was there: links, owner, mode and the old
+// contents survive a save, and a failed one leaves everything as it was.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/ImageError.h"
+#include "imagefiles/ImageIO.h"
+
+namespace fs = std::filesystem;
+using vtl::Bytes;
+
+namespace {
+
+fs::path freshDir(const std::string& name) {
+    const fs::path dir = fs::path(VTL_TEST_TMP) / "safe-save" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Only the target (and what the test made) is left: no scratch files.
+std::size_t entries(const fs::path& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+// Runs `save` in a child whose files may not grow beyond `limit` bytes (a disk
+// that fills up mid-write); returns what the child reported: 0 refused with an
+// error, 1 claimed success, 2 anything else.
+int saveWithFileSizeLimit(rlim_t limit, const std::function<void()>& save) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        try {
+            save();
+            ::_exit(1);
+        } catch (const vtl::ImageError&) {
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+}  // namespace
+
+TEST(SafeSave, SymbolicLinkStaysALinkAndItsTargetGetsTheContents) {
+    const fs::path dir = freshDir("symlink");
+    fs::create_directories(dir / "real");
+    spit(dir / "real/picture.bmp", "old");
+    fs::create_symlink("real/picture.bmp", dir / "link.bmp");
+    vtl::writeFileAtomically((dir / "link.bmp").string(), bytesOf("new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
+    EXPECT_EQ(slurp(dir / "real/picture.bmp"), "new");
+    EXPECT_EQ(entries(dir / "real"), 1u);
+}
+
+TEST(SafeSave, HardLinksKeepSharingTheFile) {
+    const fs::path dir = freshDir("hardlink");
+    spit(dir / "a.bmp", "old contents");
+    fs::create_hard_link(dir / "a.bmp", dir / "b.bmp");
+    vtl::writeFileAtomically((dir / "a.bmp").string(), bytesOf("new"));
+    EXPECT_EQ(slurp(dir / "a.bmp"), "new");
+    EXPECT_EQ(slurp(dir / "b.bmp"), "new");
+    EXPECT_EQ(fs::hard_link_count(dir / "a.bmp"), 2u);
+    EXPECT_EQ(entries(dir), 2u);
+}
+
+TEST(SafeSave, ModeKeptWithoutSetIdBitsAndNewFilesFollowTheUmask) {
+    const fs::path dir = freshDir("mode");
+    const fs::path old = dir / "old.bmp";
+    spit(old, "x");
+    ASSERT_EQ(::chmod(old.c_str(), 06750), 0);
+    vtl::writeFileAtomically(old.string(), bytesOf("y"));
+    struct stat st {};
+    ASSERT_EQ(::stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+    const mode_t before = ::umask(027);
+    vtl::writeFileAtomically((dir / "new.bmp").string(), bytesOf("z"));
+    ::umask(before);
+    ASSERT_EQ(::stat((dir / "new.bmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(SafeSave, OwnerAndGroupKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+    const fs::path dir = freshDir("owner");
+    const fs::path p = dir / "p.bmp";
+    spit(p, "x");
+    ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
+    vtl::writeFileAtomically(p.string(), bytesOf("y"));
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(slurp(p), "y");
+}
+
+TEST(SafeSave, DiskFillingUpMidWriteKeepsTheOldFileAndItsLinks) {
+    const std::string old(50, 'o');
+    const Bytes big(4000, 'n');
+    struct Case {
+        const char* name;
+        bool hardLink;
+    };
+    for (const Case c : {Case{"replaced by rename", false}, Case{"written in place", true}}) {
+        const fs::path dir = freshDir(std::string("full-") + (c.hardLink ? "inplace" : "rename"));
+        const fs::path p = dir / "p.bmp";
+        spit(p, old);
+        if (c.hardLink) fs::create_hard_link(p, dir / "other.bmp");
+        EXPECT_EQ(saveWithFileSizeLimit(1000, [&] { vtl::writeFileAtomically(p.string(), big); }), 0) << c.name;
+        EXPECT_EQ(slurp(p), old) << c.name;
+        if (c.hardLink) {
+            EXPECT_EQ(fs::hard_link_count(p), 2u) << c.name;
+        }
+        EXPECT_EQ(entries(dir), c.hardLink ? 2u : 1u) << c.name << ": a scratch file was left";
+    }
+}
+
+TEST(SafeSave, MissingFolderIsAnErrorAndNothingIsMade) {
+    const fs::path dir = freshDir("missing");
+    EXPECT_THROW(vtl::writeFileAtomically((dir / "gone/p.bmp").string(), bytesOf("x")), vtl::ImageError);
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+}
+
+TEST(SafeSave, FifoNamedLikeAPictureIsRefusedWithoutBlocking) {
+    const fs::path dir = freshDir("fifo");
+    const fs::path fifo = dir / "pipe.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Nobody writes to it: a blocking open would wait forever.
+    EXPECT_THROW(vtl::readWholeFile(fifo.string()), vtl::ImageError);
+    EXPECT_THROW(vtl::writeFileAtomically(fifo.string(), bytesOf("x")), vtl::ImageError);
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
