@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* kFormat = "PCX";
 constexpr int kMaxPcxDimension = 65536;  // the header stores the last pixel's 16-bit coordinate
+// Bytes per line per plane: a 16-bit field holding an even count.
+constexpr std::size_t kMaxPcxLineBytes = 65534;
 
 void encodeLine(const std::uint8_t* p, std::size_t n, bool rle, Bytes& out) {
     if (!rle) {
@@ -40,6 +42,7 @@ void writePcx(const TImageBuffer& image, const SaveParams& params, const std::st
     const bool rle = params.pcxCompression == RleCompression::Rle;
     std::size_t bpl = bw ? (static_cast<std::size_t>(w) + 7) / 8 : static_cast<std::size_t>(w);
     bpl += bpl & 1;  // lines are a whole number of 16-bit words
+    if (bpl > kMaxPcxLineBytes) own::fail(kFormat, "picture too wide for PCX (colour pictures: at most 65534 pixels)");
     const std::size_t start = out.size();
     out.resize(start + 128, 0);
     std::uint8_t* hd = out.data() + start;

@@ -200,6 +200,26 @@ Bytes pcxHeader(unsigned encoding, unsigned bpp, unsigned planes, unsigned w, un
     return b;
 }
 
+TEST(PcxWriter, WidestLinesTheHeaderCanHold) {
+    struct Case {
+        int width;
+        PixelFormat format;
+        bool writes;
+    };
+    // A line's byte count is a 16-bit even number: 65535 or 65536 colour pixels would store 0.
+    for (const Case c : {Case{65534, PixelFormat::Rgb24, true}, Case{65535, PixelFormat::Rgb24, false},
+                         Case{65536, PixelFormat::Rgb24, false}, Case{65536, PixelFormat::Bw1, true}}) {
+        TImageBuffer img(c.width, 1, c.format);
+        if (!c.writes) {
+            EXPECT_THROW(encode(img, ".pcx"), ImageError) << c.width;
+            continue;
+        }
+        const TImageBuffer back = decode(encode(img, ".pcx"), ".pcx");
+        EXPECT_EQ(back.width(), c.width);
+        EXPECT_EQ(back.format(), c.format);
+    }
+}
+
 TEST(PcxReader, EgaPlanesPackedNibblesVgaPaletteAndRuns) {
     std::vector<std::uint32_t> ega;
     for (std::uint32_t i = 0; i < 16; ++i) ega.push_back((i * 16) << 16 | (255 - i * 16) << 8 | i);
