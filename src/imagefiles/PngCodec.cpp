@@ -25,6 +25,37 @@ struct IoState {
     char error[256] = {};
 };
 
+// Deflate expands at most about 1032-fold; the slack covers the zlib wrapper
+// and the smallest pictures.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::uint64_t kDeflateSlack = 4096;
+
+// The bytes of image data (IDAT chunks) the file really holds, counted before
+// anything is decoded.
+std::uint64_t imageDataBytes(const std::uint8_t* p, std::size_t size) {
+    std::uint64_t sum = 0;
+    std::size_t pos = 8;
+    while (size - pos >= 8) {
+        const std::uint64_t len = std::uint64_t{p[pos]} << 24 | std::uint64_t{p[pos + 1]} << 16 |
+                                  std::uint64_t{p[pos + 2]} << 8 | p[pos + 3];
+        const bool idat = std::memcmp(p + pos + 4, "IDAT", 4) == 0;
+        const std::uint64_t present = std::min<std::uint64_t>(len, size - pos - 8);
+        if (idat) sum += present;
+        if (std::memcmp(p + pos + 4, "IEND", 4) == 0 || len + 12 > size - pos) break;
+        pos += static_cast<std::size_t>(len) + 12;
+    }
+    return sum;
+}
+
+int channelsInFile(int type) {
+    switch (type) {
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // gray, palette
+    }
+}
+
 [[noreturn]] void onPngError(png_structp png, png_const_charp msg) {
     auto* st = static_cast<IoState*>(png_get_error_ptr(png));
     std::snprintf(st->error, sizeof st->error, "%s", msg ? msg : "unknown error");
@@ -71,6 +102,16 @@ void decode(png_structp png, png_infop info, ReadWork& work, const ProgressFn& p
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // Memory follows the data present: a file whose image data cannot fill the
+    // size it declares is refused before the picture is allocated.
+    {
+        const auto* st = static_cast<const IoState*>(png_get_io_ptr(png));
+        const std::uint64_t pixelBytes = std::uint64_t{w} * h * static_cast<std::uint64_t>(channelsInFile(type)) *
+                                         static_cast<std::uint64_t>(depth) / 8;
+        if (pixelBytes > imageDataBytes(st->data, st->size) * kMaxDeflateRatio + kDeflateSlack)
+            throw ImageError("PNG: the file holds too little image data for a picture of " + std::to_string(w) + " x " +
+                             std::to_string(h));
+    }
     const bool bilevel = type == PNG_COLOR_TYPE_GRAY && depth == 1;
     libcodec::checkPictureSize(w, h, bilevel ? 1 : 24, "PNG");
     if (!bilevel) {

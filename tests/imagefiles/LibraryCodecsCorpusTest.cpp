@@ -181,6 +181,12 @@ std::vector<Hostile> corpus() {
     c.push_back({"png_width_2g", ".png", pngWith([](Bytes& d) { put32be(d, 16, 0x7FFFFFFFu); }), "PNG:"});
     c.push_back({"png_a_million_squared", ".png",
                  pngWith([](Bytes& d) { put32be(d, 16, 1000000); put32be(d, 20, 1000000); }), "PNG:"});
+    // 65 bytes declaring 1048576 x 256 RGBA: refused before a gigabyte is allocated.
+    c.push_back({"png_declares_much_holds_little", ".png", pngWith([](Bytes& d) {
+                     put32be(d, 16, 1048576);
+                     put32be(d, 20, 256);
+                     d[25] = 6;
+                 }), "PNG: the file holds too little image data"});
     c.push_back({"png_bit_depth_3", ".png", pngWith([](Bytes& d) { d[24] = 3; }), "PNG:"});
     c.push_back({"png_bad_ihdr_crc", ".png", pngWith([](Bytes& d) { d[29] ^= 0xFF; }, true), "PNG:"});
     c.push_back({"png_idat_not_zlib", ".png", pngIdatGarbage(), "PNG:"});
