@@ -65,24 +65,39 @@ void clearTailBits(TImageBuffer& img) {
     }
 }
 
-// Decodes RLE8/RLE4 into one palette index per pixel, rows in file order
-// (bottom-up). Pixels the codes skip keep index 0.
-std::vector<std::uint8_t> decodeRle(const Header& h, ByteView data, std::size_t pos, const char* format) {
-    const std::size_t w = static_cast<std::size_t>(h.width), rows = static_cast<std::size_t>(h.height);
+// Decodes RLE8/RLE4 a row at a time: `emitRow(fileRow, indices)` gets each
+// row that the codes reach, in file order (bottom-up), one palette index per
+// pixel; pixels the codes skip keep index 0. Only one row of indices is held,
+// so a small file declaring a large picture costs no more than the picture.
+void checkRleBudget(const Header& h, ByteView data, std::size_t pos, const char* format) {
+    const std::uint64_t w = static_cast<std::uint64_t>(h.width), rows = static_cast<std::uint64_t>(h.height);
     const std::uint64_t budget = static_cast<std::uint64_t>(data.size() - pos) * kMaxRlePixelsPerByte;
-    if (static_cast<std::uint64_t>(w) * rows > budget)
+    if (w * rows > budget)
         own::fail(format, "run-length data too short for a " + std::to_string(w) + " x " + std::to_string(rows) +
                               " picture");
-    std::vector<std::uint8_t> idx(w * rows, 0);
+}
+
+template <typename EmitRow>
+void decodeRle(const Header& h, ByteView data, std::size_t pos, const char* format, EmitRow emitRow) {
+    const std::size_t w = static_cast<std::size_t>(h.width), rows = static_cast<std::size_t>(h.height);
+    checkRleBudget(h, data, pos, format);
+    std::vector<std::uint8_t> line(w, 0);
+    bool touched = false;
     const bool four = h.compression == kRle4;
     std::size_t x = 0, row = 0;
     const std::size_t end = data.size();
+    auto finishRow = [&] {
+        if (touched && row < rows) emitRow(row, line.data());
+        if (touched) std::fill(line.begin(), line.end(), std::uint8_t{0});
+        touched = false;
+    };
     // Some writers code each row out to its 32-bit padding; those pixels are
     // dropped. A run reaching beyond the padding is damage.
     const std::size_t padded = four ? (w + 7) / 8 * 8 : (w + 3) / 4 * 4;
     auto put = [&](std::size_t count) {
         if (row >= rows) own::fail(format, "run-length data runs past the last row");
         if (x + count > padded) own::fail(format, "run-length run runs past the end of a row");
+        touched = true;
         return x >= w ? 0 : std::min(count, w - x);  // pixels that land inside the picture
     };
     for (;;) {
@@ -94,7 +109,7 @@ std::vector<std::uint8_t> decodeRle(const Header& h, ByteView data, std::size_t 
         pos += 2;
         if (a > 0) {
             const std::size_t n = put(a);
-            std::uint8_t* dst = idx.data() + row * w + x;
+            std::uint8_t* dst = line.data() + x;
             if (four) {
                 for (std::size_t i = 0; i < n; ++i)
                     dst[i] = (i & 1) ? static_cast<std::uint8_t>(b & 15) : static_cast<std::uint8_t>(b >> 4);
@@ -103,6 +118,7 @@ std::vector<std::uint8_t> decodeRle(const Header& h, ByteView data, std::size_t 
             }
             x += a;
         } else if (b == 0) {
+            finishRow();
             x = 0;
             ++row;
         } else if (b == 1) {
@@ -110,6 +126,7 @@ std::vector<std::uint8_t> decodeRle(const Header& h, ByteView data, std::size_t 
         } else if (b == 2) {
             if (pos + 2 > end) own::fail(format, "file is truncated (run-length delta)");
             x += data[pos];
+            if (data[pos + 1] > 0) finishRow();
             row += data[pos + 1];
             pos += 2;
             if (x > padded || row > rows) own::fail(format, "run-length delta moves outside the picture");
@@ -119,7 +136,7 @@ std::vector<std::uint8_t> decodeRle(const Header& h, ByteView data, std::size_t 
             bytes += bytes & 1;  // absolute runs are padded to a 16-bit boundary
             if (pos + bytes > end) own::fail(format, "file is truncated (run-length literal run)");
             const std::size_t inside = put(n);
-            std::uint8_t* dst = idx.data() + row * w + x;
+            std::uint8_t* dst = line.data() + x;
             for (std::size_t i = 0; i < inside; ++i)
                 dst[i] = four ? ((i & 1) ? static_cast<std::uint8_t>(data[pos + i / 2] & 15)
                                          : static_cast<std::uint8_t>(data[pos + i / 2] >> 4))
@@ -128,7 +145,7 @@ std::vector<std::uint8_t> decodeRle(const Header& h, ByteView data, std::size_t 
             pos += bytes;
         }
     }
-    return idx;
+    finishRow();
 }
 
 std::uint8_t indexAt(const std::uint8_t* row, std::size_t x, unsigned bits) {
@@ -277,18 +294,13 @@ TImageBuffer decode(const Header& h, ByteView data, std::uint64_t pixelOffset, c
     const int w = static_cast<int>(h.width), hh = static_cast<int>(h.height);
     if (pixelOffset > data.size()) own::fail(format, "pixel data offset lies beyond the end of the file");
 
-    std::vector<std::uint8_t> rle;
     const std::uint8_t* pixels = data.data() + static_cast<std::size_t>(pixelOffset);
-    std::uint64_t stride = own::paddedRowBytes(static_cast<std::uint64_t>(w), h.bits, 4);
-    unsigned bits = h.bits;
-    if (isRle(h)) {
-        rle = decodeRle(h, data, static_cast<std::size_t>(pixelOffset), format);
-        pixels = rle.data();
-        stride = static_cast<std::uint64_t>(w);
-        bits = 8;
-    } else if (stride * static_cast<std::uint64_t>(hh) > data.size() - pixelOffset) {
+    const std::uint64_t stride = own::paddedRowBytes(static_cast<std::uint64_t>(w), h.bits, 4);
+    const unsigned bits = h.bits;
+    if (isRle(h))
+        checkRleBudget(h, data, static_cast<std::size_t>(pixelOffset), format);
+    else if (stride * static_cast<std::uint64_t>(hh) > data.size() - pixelOffset)
         own::fail(format, "file is truncated (pixel data)");
-    }
     auto fileRow = [&](int y) {  // row y counted from the top
         const std::uint64_t r = h.topDown ? static_cast<std::uint64_t>(y) : static_cast<std::uint64_t>(hh - 1 - y);
         return pixels + r * stride;
@@ -318,20 +330,36 @@ TImageBuffer decode(const Header& h, ByteView data, std::uint64_t pixelOffset, c
         std::vector<std::uint32_t> colours(h.palette);
         colours.resize(std::max<std::size_t>(pal, 256), 0);
         const std::size_t limit = rules.unlistedColoursBlack ? colours.size() : pal;
-        for (int y = 0; y < hh; ++y) {
-            const std::uint8_t* src = fileRow(y);
-            std::uint8_t* dst = img.scanline(y);
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t i = indexAt(src, static_cast<std::size_t>(x), bits);
-                if (i >= limit)
-                    own::fail(format, "palette index " + std::to_string(i) + " out of range (palette has " +
-                                          std::to_string(pal) + " colours)");
-                const std::uint32_t col = colours[i];
-                dst[3 * x] = static_cast<std::uint8_t>(col >> 16);
-                dst[3 * x + 1] = static_cast<std::uint8_t>(col >> 8);
-                dst[3 * x + 2] = static_cast<std::uint8_t>(col);
+        auto badIndex = [&](std::uint8_t i) {
+            own::fail(format, "palette index " + std::to_string(i) + " out of range (palette has " +
+                                  std::to_string(pal) + " colours)");
+        };
+        auto paint = [&](std::uint8_t* dst, std::size_t x, std::uint8_t i) {
+            if (i >= limit) badIndex(i);
+            const std::uint32_t col = colours[i];
+            dst[3 * x] = static_cast<std::uint8_t>(col >> 16);
+            dst[3 * x + 1] = static_cast<std::uint8_t>(col >> 8);
+            dst[3 * x + 2] = static_cast<std::uint8_t>(col);
+        };
+        if (isRle(h)) {
+            // Pixels the codes skip are index 0.
+            if (limit == 0) badIndex(0);
+            for (int y = 0; y < hh; ++y)
+                for (int x = 0; x < w; ++x) paint(img.scanline(y), static_cast<std::size_t>(x), 0);
+            decodeRle(h, data, static_cast<std::size_t>(pixelOffset), format,
+                      [&](std::size_t fileRowIndex, const std::uint8_t* indices) {
+                          const int y = hh - 1 - static_cast<int>(fileRowIndex);  // run-length rows are bottom-up
+                          std::uint8_t* dst = img.scanline(y);
+                          for (int x = 0; x < w; ++x) paint(dst, static_cast<std::size_t>(x), indices[x]);
+                          own::rowProgress(progress, static_cast<int>(fileRowIndex), hh);
+                      });
+        } else {
+            for (int y = 0; y < hh; ++y) {
+                const std::uint8_t* src = fileRow(y);
+                std::uint8_t* dst = img.scanline(y);
+                for (int x = 0; x < w; ++x) paint(dst, static_cast<std::size_t>(x), indexAt(src, static_cast<std::size_t>(x), bits));
+                own::rowProgress(progress, y, hh);
             }
-            own::rowProgress(progress, y, hh);
         }
     } else if (h.bits == 24) {
         img.allocate(w, hh, PixelFormat::Rgb24);
