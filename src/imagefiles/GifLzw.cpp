@@ -1,5 +1,6 @@
 #include "imagefiles/GifLzw.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/ImageError.h"
@@ -8,6 +9,8 @@ namespace vtl {
 namespace {
 
 constexpr int kTableSize = 1 << kGifMaxCodeBits;
+// What the decoder sets aside before the first code; it doubles from there.
+constexpr std::size_t kFirstOutputBytes = 64 * 1024;
 
 }  // namespace
 
@@ -15,7 +18,12 @@ bool gifLzwDecode(int minCodeSize, std::span<const std::uint8_t> data, std::vect
                   std::size_t expected) {
     out.clear();
     if (minCodeSize < 1 || minCodeSize > 8) return false;
-    out.resize(expected);
+    // The output grows with what the codes really produce: damaged data fails
+    // before memory for the whole declared picture has been touched.
+    out.resize(std::min(expected, kFirstOutputBytes));
+    auto room = [&](std::size_t needed) {
+        if (needed > out.size()) out.resize(std::min(expected, std::max(needed, out.size() * 2)));
+    };
     // Each entry is its prefix code plus one byte; length and first byte let
     // a string be written straight into place, back to front.
     std::vector<std::uint16_t> prefix(kTableSize), length(kTableSize);
@@ -48,6 +56,7 @@ bool gifLzwDecode(int minCodeSize, std::span<const std::uint8_t> data, std::vect
         if (code == eoi) break;
         if (prev < 0) {
             if (code > clear) return false;
+            room(n + 1);
             out[n++] = static_cast<std::uint8_t>(code);
             prev = code;
             continue;
@@ -70,6 +79,7 @@ bool gifLzwDecode(int minCodeSize, std::span<const std::uint8_t> data, std::vect
             c = prefix[c];
             --len;
         }
+        room(n + len);
         for (std::size_t k = len; k > 0; --k) {
             out[n + k - 1] = suffix[c];
             c = prefix[c];

@@ -143,3 +143,12 @@ TEST(GifLzw, RoundTripsThroughTableResetsAtEveryCodeSize) {
 
 }  // namespace
 }  // namespace vtl
+
+TEST(GifLzw, MemoryFollowsTheCodesNotTheDeclaredSize) {
+    // A gigapixel declared, then a clear code and a code past the table: the
+    // failure comes before the output has grown beyond its first block.
+    const std::vector<std::uint8_t> data = {0x04 | (0x07 << 3), 0x00};  // clear (4), then 7 with no entry
+    std::vector<std::uint8_t> out;
+    EXPECT_FALSE(vtl::gifLzwDecode(2, data, out, std::size_t{1} << 30));
+    EXPECT_LT(out.capacity(), std::size_t{1} << 20);
+}
