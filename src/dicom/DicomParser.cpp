@@ -349,6 +349,12 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
                          " pixels)");
     const std::size_t want = static_cast<std::size_t>(count) * static_cast<std::size_t>(ds.bytesPerPixel);
     const std::size_t have = std::min(want, c.left());
+    // A header with no samples after it makes no picture: a black one of the
+    // declared size would cost memory and a scratch file for nothing shown.
+    if (have == 0) {
+        out.note("No pixel data: the file ends after its header.");
+        return;
+    }
     DicomBytes samples;
     c.bytes(have, samples);
     // Samples missing at the end of a short file stay 0.

@@ -414,7 +414,8 @@ TEST(DicomParser, RefusesPicturesBeyondTheLimitBeforeReservingMemory) {
     DicomLimits limits;
     limits.maxPixels = 9999;
     TDicomDataSet ds;
-    EXPECT_NO_THROW(ParseDICOM(DicomStream().str("DICM").picture(99, 101, 8, {}).b, ds, limits));
+    // A cut-short file keeps its black tail.
+    EXPECT_NO_THROW(ParseDICOM(DicomStream().str("DICM").picture(99, 101, 8, {}).raw({7}).b, ds, limits));
     EXPECT_EQ(ds.pixels.size(), 9999u);
     try {
         ParseDICOM(DicomStream().str("DICM").picture(100, 100, 8, {}).b, ds, limits);
@@ -424,6 +425,16 @@ TEST(DicomParser, RefusesPicturesBeyondTheLimitBeforeReservingMemory) {
     }
     // The default limit refuses the largest size the elements can state.
     EXPECT_THROW(ParseDICOM(DicomStream().str("DICM").picture(65535, 65535, 16, {}).b, ds), ImageError);
+}
+
+TEST(DicomParser, HeaderWithoutSamplesMakesNoPicture) {
+    // 16384 x 16384 x 16 bit declared and nothing after the header: no
+    // half-gigabyte black picture.
+    TDicomDataSet ds;
+    ParseDICOM(DicomStream().str("DICM").picture(16384, 16384, 16, {}).b, ds);
+    EXPECT_FALSE(ds.hasPicture());
+    EXPECT_TRUE(ds.pixels.empty());
+    EXPECT_NE(ds.listing.find("No pixel data"), std::string::npos) << ds.listing;
 }
 
 TEST(DicomParser, ListingStopsAtItsCapButThePictureIsStillRead) {
