@@ -24,6 +24,24 @@ using libcodec::checkedMul;
 // A single strip or tile larger than this comes from a damaged header: an
 // uncompressed 24-bit scan of 25000 x 25000 kept in one strip stays below it.
 constexpr std::uint64_t kMaxChunkBytes = 2ull << 30;
+// How many bytes of pixels one stored byte can give at most, by compression:
+// PackBits repeats a byte 128 times for two, deflate about 1032-fold, an LZW
+// code of 12 bits stands for at most 4094 bytes; fax codes give a white row
+// for a few bits and are bounded by rows instead. A file whose data cannot
+// make its declared size is refused before memory is set aside for it.
+std::uint64_t maxExpansion(std::uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_LZW: return 2730;
+    default: return 1u << 16;  // fax and the rest
+    }
+}
+constexpr std::uint64_t kExpansionSlack = 4096;
+// Writers commonly use tiles up to this side even for small pictures.
+constexpr std::uint32_t kUsualTileSide = 512;
 // Written strips hold about this many bytes: small enough to keep memory
 // flat, large enough that the per-strip overhead does not matter.
 constexpr std::size_t kWriteStripBytes = 256 * 1024;
@@ -466,6 +484,11 @@ TImageBuffer decode(TIFF* tif, Session& s, const ProgressFn& progress) {
             th == 0)
             fail("the tile size is missing");
         if (chunkW > kMaxImageDimension || th > kMaxImageDimension) fail("the tiles are too large");
+        // A tile may pad the picture out to a multiple of 16, no more.
+        auto tooLarge = [](std::uint32_t tile, std::uint32_t side) {
+            return tile > std::max<std::uint32_t>(kUsualTileSide, (side + 15) / 16 * 16);
+        };
+        if (tooLarge(chunkW, L.width) || tooLarge(th, L.height)) fail("the tiles are larger than the picture");
         if ((static_cast<std::uint64_t>(chunkW) * L.planeSamples * L.bps) % 8 != 0)
             fail("the tile width does not end on a byte");
         chunkRowBytes = rowBytesOf(chunkW, L.planeSamples, L.bps);
@@ -484,6 +507,20 @@ TImageBuffer decode(TIFF* tif, Session& s, const ProgressFn& progress) {
     const std::uint64_t needed = static_cast<std::uint64_t>(bands) * across * L.planes;
     const std::uint64_t present = L.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (present < needed) fail("the file lists too few strips or tiles for the picture");
+    {
+        std::uint64_t stored = 0;
+        for (std::uint64_t i = 0; i < needed; ++i)
+            stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tif, static_cast<std::uint32_t>(i)), s.inSize);
+        const std::uint64_t declared = L.tiled ? needed * chunkBytes
+                                               : static_cast<std::uint64_t>(L.height) * L.planeRowBytes * L.planes;
+        const std::uint64_t rowsBound = L.compression == COMPRESSION_CCITTFAX3 || L.compression == COMPRESSION_CCITTFAX4 ||
+                                                L.compression == COMPRESSION_CCITTRLE
+                                            ? stored * 8 * L.planeRowBytes
+                                            : stored * maxExpansion(L.compression);
+        if (declared > rowsBound + kExpansionSlack)
+            fail("the file holds too little image data for a picture of " + std::to_string(L.width) + " x " +
+                 std::to_string(L.height));
+    }
 
     TImageBuffer image(static_cast<std::int32_t>(L.width), static_cast<std::int32_t>(L.height),
                        L.bilevel ? PixelFormat::Bw1 : PixelFormat::Rgb24);

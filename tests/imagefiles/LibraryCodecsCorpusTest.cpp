@@ -171,6 +171,17 @@ std::vector<Hostile> corpus() {
                      for (int i = 0; i < 4; ++i) d.at(at + static_cast<std::size_t>(i)) = 0x00;  // EOL-less zero run
                      return d;
                  }(), "TIFF:"});
+    // A few dozen bytes declaring 10000 x 60000 in one deflate strip: refused
+    // before the strip buffer and the picture are set aside.
+    c.push_back({"tiff_declares_much_holds_little", ".tif", [] {
+                     Bytes d = tiffWith(TiffCompression::Deflate, 256, 10000);
+                     for (std::uint16_t tag : {257, 278}) {
+                         const std::size_t at = tiffTagValue(d, tag);
+                         d.at(at - 6) = 4;
+                         put32le(d, at, 60000);
+                     }
+                     return d;
+                 }(), "TIFF: the file holds too little image data"});
     c.push_back({"tiff_deflate_garbage", ".tif", tiffStripData(TiffCompression::Deflate, {0x12, 0x34}), "TIFF:"});
 
     const Bytes png = encodeAs(".png", makeRgb(8, 4));
