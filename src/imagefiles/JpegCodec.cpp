@@ -68,12 +68,37 @@ struct ReadWork {
     std::vector<std::uint8_t> row;
 };
 
+// Each progressive scan is a pass over the whole picture; real files have a
+// dozen or so, a hostile one can list thousands.
+constexpr int kMaxJpegScans = 500;
+// Huffman coding spends at least a bit on each 8 x 8 block of every scan that
+// carries the DC values, so one byte covers at most 512 pixels; a file that
+// declares more than its bytes can hold is refused before the picture is set
+// aside. (Arithmetic coding can go below a bit per block and is not bounded.)
+constexpr std::uint64_t kMaxJpegPixelsPerByte = 512;
+constexpr std::uint64_t kJpegPixelSlack = 1u << 16;
+
+void limitScans(j_common_ptr c) {
+    if (!c->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= kMaxJpegScans) return;
+    auto* e = reinterpret_cast<ErrorManager*>(c->err);
+    std::snprintf(e->message, sizeof e->message, "the file has more than %d scans", kMaxJpegScans);
+    std::longjmp(e->jump, 1);
+}
+
 std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
 void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const ProgressFn& progress) {
     jpeg_create_decompress(&cinfo);
+    jpeg_progress_mgr scans{};
+    scans.progress_monitor = &limitScans;
+    cinfo.progress = &scans;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
+    if (!cinfo.arith_code && std::uint64_t{cinfo.image_width} * cinfo.image_height >
+                                 data.size() * kMaxJpegPixelsPerByte + kJpegPixelSlack)
+        throw ImageError("JPEG: the file holds too little data for a picture of " + std::to_string(cinfo.image_width) +
+                         " x " + std::to_string(cinfo.image_height));
     libcodec::checkPictureSize(cinfo.image_width, cinfo.image_height, 24, "JPEG");
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Adobe's applications store CMYK inverted (0 = full ink) and say so with their marker.
@@ -114,6 +139,7 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
         work.image.dpiX = cinfo.X_density * scale;
         work.image.dpiY = cinfo.Y_density * scale;
     }
+    cinfo.progress = nullptr;  // `scans` ends here
 }
 
 // Compressed bytes go to a fixed buffer and from there into the file.

@@ -212,6 +212,25 @@ std::vector<Hostile> corpus() {
                      Bytes d = jpegWith([](Bytes& b, std::size_t s) { put16be(b, s + 5, 65500); put16be(b, s + 7, 65500); });
                      return prefixOf(d, d.size() - 20);
                  }(), "JPEG:"});
+    c.push_back({"jpeg_declares_much_holds_little", ".jpg",
+                 jpegWith([](Bytes& d, std::size_t s) { put16be(d, s + 5, 60000); put16be(d, s + 7, 60000); }),
+                 "JPEG: the file holds too little data"});
+    c.push_back({"jpeg_thousand_scans", ".jpg", [] {
+                     // The first scan of a progressive file, repeated: each one
+                     // would be another pass over the picture.
+                     SaveParams p;
+                     p.jpegProgressive = true;
+                     const Bytes d = encodeAs(".jpg", makeRgb(16, 16), p);
+                     std::size_t sos = 0;
+                     while (!(d[sos] == 0xFF && d[sos + 1] == 0xDA)) ++sos;
+                     std::size_t end = sos + 2;
+                     while (!(d[end] == 0xFF && d[end + 1] != 0 && (d[end + 1] < 0xD0 || d[end + 1] > 0xD7))) ++end;
+                     Bytes out(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(end));
+                     for (int i = 0; i < 1000; ++i) out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(sos),
+                                                              d.begin() + static_cast<std::ptrdiff_t>(end));
+                     out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(end), d.end());
+                     return out;
+                 }(), "JPEG: the file has more"});
     c.push_back({"jpeg_precision_12", ".jpg", jpegWith([](Bytes& d, std::size_t s) { d[s + 4] = 12; }), "JPEG:"});
     c.push_back({"jpeg_bad_huffman_table", ".jpg", jpegBadHuffman(), "JPEG:"});
     c.push_back({"jpeg_progressive_cut_before_last_scan", ".jpg", [] {
