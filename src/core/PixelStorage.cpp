@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -25,10 +26,15 @@ std::uint8_t* mapTempFile(std::size_t bytes) {
     if (fd < 0)
         throw ImageError("cannot create a temporary file for a large picture: " + std::string(std::strerror(errno)));
     ::unlink(tmpl.c_str());  // the mapping keeps the file alive; nothing is left behind
-    if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-        int e = errno;
+    // The blocks are reserved now: a sparse file would let the disk fill up
+    // later, and the first write to a page without a block kills the program.
+    if (const int e = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)); e != 0) {
         ::close(fd);
-        throw ImageError("cannot size a temporary file for a large picture: " + std::string(std::strerror(e)));
+        const std::string folder = dir && *dir ? dir : "/tmp";
+        if (e == ENOSPC)
+            throw ImageError("not enough disk space in " + folder + " for a large picture (" +
+                             std::to_string(bytes >> 20) + " MiB)");
+        throw ImageError("cannot reserve a temporary file for a large picture in " + folder + ": " + std::strerror(e));
     }
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     int e = errno;

@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace vtl;
 
 TEST(ImageBuffer, RowsArePaddedToFourBytesAndStoredBottomUp) {
@@ -58,6 +66,36 @@ TEST(ImageBuffer, StorageSwitchesToAFileMappingAboveTheThreshold) {
     large.scanline(99)[299] = 2;
     TImageBuffer copy = large;
     EXPECT_EQ(copy.scanline(99)[299], 2);
+}
+
+TEST(ImageBuffer, FullTemporaryFolderIsAnErrorNotACrash) {
+    // A 1 MiB temporary folder of our own (a private mount, where that is
+    // allowed) and a 12 MB picture in a file mapping: the allocation must
+    // fail with a message; a sparse file would let the first writes die of
+    // SIGBUS. The child reports: 0 refused with the message, 1 allocated,
+    // 2 other error, 77 no private mount here.
+    const std::string dir = std::string(VTL_TEST_TMP) + "/full-tmp";
+    std::filesystem::create_directories(dir);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(77);
+        ::setenv("TMPDIR", dir.c_str(), 1);
+        PixelStorage::setThresholdOverride(1);
+        try {
+            TImageBuffer big(2000, 2000);
+            for (int y = 0; y < big.height(); ++y) std::memset(big.scanline(y), 7, 6000);
+            ::_exit(1);
+        } catch (const ImageError& e) {
+            ::_exit(std::strstr(e.what(), "not enough disk space") ? 0 : 2);
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ImageBuffer, ThresholdIsHalfTheAvailableMemoryOrAFallback) {
