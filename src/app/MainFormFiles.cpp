@@ -4,6 +4,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/ChildWin.h"
+#include "dicom/GreyPicture.h"
 #include "dicom/gui/DicomReadForm.h"
 #include "core/ImageError.h"
 #include "imagefiles/ImageIO.h"
@@ -44,20 +45,18 @@ void TMainForm::openDicomInto(TMDIChild* doc, const QString& fileName) {
     // The information panel is shown for DICOM documents only, also when the file fails.
     doc->Panel1->show();
     const bool picture = reader->LoadDICOM(fileName, app::ProgramDir());
-    const QString scratch = reader->scratchDir();
+    // The document is built from the data in memory: the scratch files are
+    // written as a side product and may be replaced meanwhile by another
+    // running copy of the program, which would show another patient's file.
+    const vtl::TDicomDataSet& ds = reader->dataSet();
     if (picture) {
-        vtl::TImageIO().LoadFromFile(QFile::encodeName(scratch + QStringLiteral("temp.bmp")).toStdString(), view->image());
+        view->image() = vtl::greyPicture(ds);
     } else {
         view->image().clear();  // a listing without a picture
     }
     view->imageReplaced();
-    QFile text(scratch + QStringLiteral("text.txt"));
-    if (text.open(QIODevice::ReadOnly)) {
-        // The listing is the file's own bytes; Latin-1 shows every byte as one character.
-        doc->Memo1->setPlainText(QString::fromLatin1(text.readAll()));
-    } else {
-        doc->Memo1->clear();
-    }
+    // The listing is the file's own bytes; Latin-1 shows every byte as one character.
+    doc->Memo1->setPlainText(QString::fromLatin1(ds.listing.data(), static_cast<qsizetype>(ds.listing.size())));
 }
 
 void TMainForm::refuseDicomSave() { dicomsave(this, vtl::applicationTitle()); }
