@@ -41,7 +41,6 @@ struct Header {
 // How a 1-bit picture comes out.
 enum class OneBit {
     Bw,     // 1-bit, 1 = white: the bits are flipped when palette entry 0 is the lighter one
-    RawBw,  // 1-bit, the stored bits as they are, the palette not looked at
     Colour  // 24-bit through the palette
 };
 
@@ -77,7 +76,8 @@ inline constexpr Rules kFileRules{};
 // Icon and cursor entries: like files, but 1-bit entries are colour pictures.
 inline constexpr Rules kIconRules{OneBit::Colour};
 // The clipboard's CF_DIB block (src/imageproc/ClipboardDib.cpp).
-inline constexpr Rules kClipboardRules{OneBit::RawBw, ChannelScale::Shift, false, true, true, 0xFFFFFFFFu, true};
+// V4 and V5 headers hold their masks inside the header, as in files.
+inline constexpr Rules kClipboardRules{OneBit::Bw, ChannelScale::Shift, false, true, true, 0xFFFFFFFFu, false};
 // Bitmaps inside WMF and EMF records (src/imagefiles/gui/MetafileDib.cpp).
 inline constexpr Rules kMetafileRules{OneBit::Colour, ChannelScale::Floor, false, true, false, 256, false};
 

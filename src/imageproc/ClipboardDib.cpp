@@ -88,9 +88,9 @@ DibReadResult readClipboardDib(const std::uint8_t* data, std::size_t size, TImag
         // (Unsupported), not damage.
         bool accepted = false;
         switch (h.bits) {
-        case 1:
-        case 4:
-        case 8: accepted = h.compression <= dib::kBitfields; break;
+        case 1: accepted = h.compression == dib::kRgb; break;
+        case 4: accepted = h.compression == dib::kRgb || h.compression == dib::kRle4; break;
+        case 8: accepted = h.compression == dib::kRgb || h.compression == dib::kRle8; break;
         case 16:
         case 32: accepted = h.compression == dib::kRgb || h.compression == dib::kBitfields; break;
         case 24: accepted = h.compression == dib::kRgb; break;
@@ -99,16 +99,24 @@ DibReadResult readClipboardDib(const std::uint8_t* data, std::size_t size, TImag
         if (!accepted)
             return fail(R::Unsupported, error,
                         "compression " + std::to_string(h.compression) + " at " + std::to_string(h.bits) + " bits");
-        // Indexed blocks are read as plain rows whatever their compression says.
-        if (h.bits <= 8) h.compression = dib::kRgb;
-        dib::readTables(h, block, 0, dib::kClipboardRules, kFormat);
+        dib::Rules rules = dib::kClipboardRules;
+        dib::readTables(h, block, 0, rules, kFormat);
         // 32-bit pixels are blue, green, red and an unused byte, masks or not.
         if (h.bits == 32) {
             h.masks[0] = 0xFF0000;
             h.masks[1] = 0xFF00;
             h.masks[2] = 0xFF;
         }
-        TImageBuffer img = dib::decode(h, block, h.tablesEnd, dib::kClipboardRules, nullptr, kFormat);
+        // A black-and-white block stays 1-bit, in whichever order its palette
+        // has the two; any other two colours are kept as colours.
+        if (h.bits == 1 && h.palette.size() >= 2) {
+            const auto bw = [](std::uint32_t a, std::uint32_t b) {
+                return (a & 0xFFFFFF) == 0 && (b & 0xFFFFFF) == 0xFFFFFF;
+            };
+            const bool blackWhite = bw(h.palette[0], h.palette[1]) || bw(h.palette[1], h.palette[0]);
+            rules.oneBit = blackWhite ? dib::OneBit::Bw : dib::OneBit::Colour;
+        }
+        TImageBuffer img = dib::decode(h, block, h.tablesEnd, rules, nullptr, kFormat);
         img.dpiX = img.dpiY = 0;
         out = std::move(img);
         return R::Ok;

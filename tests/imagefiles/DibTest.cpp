@@ -59,7 +59,7 @@ TEST(Dib, OneBitPictures) {
     EXPECT_EQ(file.scanline(0)[0], 0x40);  // flipped to 1 = white, padding cleared
     const TImageBuffer clip = decode(b, dib::kClipboardRules);
     ASSERT_EQ(clip.format(), PixelFormat::Bw1);
-    EXPECT_EQ(clip.scanline(0)[0], 0xA0);  // the bits as stored, padding cleared
+    EXPECT_EQ(clip.scanline(0)[0], 0x40);  // the palette's order respected too
     const TImageBuffer icon = decode(b, dib::kIconRules);
     ASSERT_EQ(icon.format(), PixelFormat::Rgb24);
     EXPECT_EQ(pixel(icon, 0, 0), (Rgba{0, 0, 0}));
@@ -132,8 +132,8 @@ TEST(Dib, BitFieldMasksInOrAfterALargeHeader) {
         dib::Header h = dib::readHeader(bytes, 0, "DIB");
         dib::readTables(h, bytes, rules == &dib::kFileRules ? 124 + 12 : 0, *rules, "DIB");
         const TImageBuffer img = dib::decode(h, bytes, 124 + 12, *rules, nullptr, "DIB");
-        // Files read the masks in the header, the clipboard the ones after it.
-        EXPECT_EQ(pixel(img, 0, 0), rules == &dib::kFileRules ? (Rgba{1, 2, 3}) : (Rgba{3, 2, 1}));
+        // Both read the masks in the header; the ones after it are pixels.
+        EXPECT_EQ(pixel(img, 0, 0), (Rgba{1, 2, 3}));
     }
 }
 

@@ -94,8 +94,19 @@ TEST(ClipboardDib, ReadsEveryAcceptedDepth) {
     };
     std::vector<Case> cases;
     {
-        Dib d{2, 2, 4, 2, 0, 40, pal16, {0x12, 0, 0, 0, 0xF3, 0, 0, 0}};  // compression 2 read as plain
+        Dib d{2, 2, 4, 0, 0, 40, pal16, {0x12, 0, 0, 0, 0xF3, 0, 0, 0}};
         cases.push_back({"4-bit", d, {150, 15, 0}, {30, 3, 0}, {10, 1, 0}});
+    }
+    {
+        // Run lengths: bottom row a run of two index 1, top row index 2 then 0; end of bitmap.
+        std::vector<std::uint8_t> pal = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+        Dib d{2, 2, 8, 1, 3, 40, pal, {2, 1, 0, 0, 1, 2, 1, 0, 0, 1}};
+        cases.push_back({"8-bit run lengths", d, {7, 8, 9}, {1, 2, 3}, {4, 5, 6}});
+    }
+    {
+        // 4-bit run lengths: a run of two alternating 1 and 2 on the bottom row only.
+        Dib d{2, 2, 4, 2, 0, 40, pal16, {2, 0x12, 0, 1}};
+        cases.push_back({"4-bit run lengths", d, {0, 0, 0}, {0, 0, 0}, {10, 1, 0}});
     }
     {
         std::vector<std::uint8_t> pal = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
@@ -134,16 +145,23 @@ TEST(ClipboardDib, ReadsEveryAcceptedDepth) {
         EXPECT_EQ(px(img, 1, 0), c.topRight);
         EXPECT_EQ(px(img, 0, 1), c.bottomLeft);
     }
-    // 1-bit: rows as they are, the palette not applied, compression 1 read as plain.
-    Dib one{3, 2, 1, 1, 0, 40, {9, 9, 9, 0, 8, 8, 8, 0}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}};
+    // 1-bit with white as entry 0: still black and white, 1 = white.
+    Dib one{3, 2, 1, 0, 0, 40, {255, 255, 255, 0, 0, 0, 0, 0}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}};
     const auto b = one.bytes();
     TImageBuffer img;
     ASSERT_EQ(readClipboardDib(b.data(), b.size(), img), DibReadResult::Ok);
     ASSERT_EQ(img.format(), PixelFormat::Bw1);
-    EXPECT_TRUE(img.bit(1, 0));
-    EXPECT_FALSE(img.bit(0, 0));
-    EXPECT_TRUE(img.bit(0, 1));
-    EXPECT_TRUE(img.bit(2, 1));
+    EXPECT_FALSE(img.bit(1, 0));
+    EXPECT_TRUE(img.bit(0, 0));
+    EXPECT_FALSE(img.bit(0, 1));
+    EXPECT_TRUE(img.bit(1, 1));
+    // 1-bit in two other colours: a colour picture in those colours.
+    Dib two{2, 1, 1, 0, 0, 40, {0, 0, 200, 0, 50, 0, 0, 0}, {0x40, 0, 0, 0}};
+    const auto tb = two.bytes();
+    ASSERT_EQ(readClipboardDib(tb.data(), tb.size(), img), DibReadResult::Ok);
+    ASSERT_EQ(img.format(), PixelFormat::Rgb24);
+    EXPECT_EQ(px(img, 0, 0), (Px{0, 0, 200}));
+    EXPECT_EQ(px(img, 1, 0), (Px{50, 0, 0}));
     // Rows stored top-down (negative height).
     Dib td{1, -2, 24, 0, 0, 40, {}, {1, 2, 3, 0, 4, 5, 6, 0}};
     const auto t = td.bytes();
@@ -163,6 +181,8 @@ TEST(ClipboardDib, RefusesWhatItDoesNotReadAndSurvivesHostileBlocks) {
         {"24-bit run lengths", {1, 2, 24, 1, 0, 40, {}, row24}, 0, DibReadResult::Unsupported},
         {"16-bit compression 2", {1, 2, 16, 2, 0, 40, {}, row24}, 0, DibReadResult::Unsupported},
         {"2 bits per pixel", {1, 2, 2, 0, 0, 40, {}, row24}, 0, DibReadResult::Unsupported},
+        {"8-bit bit fields", {1, 2, 8, 3, 0, 40, {}, row24}, 0, DibReadResult::Unsupported},
+        {"1-bit run lengths", {1, 2, 1, 1, 0, 40, {}, row24}, 0, DibReadResult::Unsupported},
         {"core header", {1, 2, 24, 0, 0, 12, {}, row24}, 0, DibReadResult::Unsupported},
         {"rows cut short", {1, 2, 24, 0, 0, 40, {}, row24}, 1, DibReadResult::Damaged},
         {"zero width", {0, 2, 24, 0, 0, 40, {}, row24}, 0, DibReadResult::Damaged},
