@@ -4,6 +4,7 @@
 
 #include "app/UserDatabase.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,24 +50,43 @@ public:
 
 void printUsage(std::ostream& out)
 {
-    out << "Usage: vistranel-makedb [--force] [--iterations N] [--add-user NAME [PASSWORD]]...\n"
+    out << "Usage: vistranel-makedb [--force] [--iterations N] [--add-user NAME]...\n"
            "Makes the user database " << vtl::kUserDatabaseFile
         << " under the current directory (creating the folder \"" << vtl::kUserDataDir
         << "\"),\nkeyed with " << vtl::kFixedKeyVariable
         << " (unset or empty: the built-in key), with an empty user table.\n"
            "  --force                 replace an existing database (its users are lost)\n"
-           "  --add-user NAME [PWD]   add a user; without PWD the user has no password;\n"
-           "                          PWD \"-\" reads it from a line of standard input\n"
+           "  --add-user NAME         add a user; the password is read from the next line\n"
+           "                          of standard input (asked for, unechoed, on a\n"
+           "                          terminal); an empty line or no more input: none.\n"
+           "                          A password written after NAME also works, but other\n"
+           "                          users of the machine can read it in the process list.\n"
            "  --iterations N          PBKDF2-SHA256 work factor of the password hashes\n"
            "                          (default " << vtl::kPasswordIterations << ", at least " << kMinIterations
         << ")\n"
            "Passwords are stored as salted PBKDF2-SHA256 hashes.\n";
 }
 
-std::string readPasswordLine()
+// The next line of standard input; at its end, no password. On a terminal the
+// user is asked and the typing is not shown.
+std::string readPasswordLine(const std::string& user)
 {
+    const bool terminal = ::isatty(STDIN_FILENO) != 0;
+    termios saved{};
+    const bool hide = terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) std::cerr << "Password for " << user << " (empty: none): " << std::flush;
+    if (hide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
     std::string line;
-    if (!std::getline(std::cin, line)) throw UsageError("no password line on standard input");
+    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    if (hide) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << "\n";
+    }
+    if (!got) return {};
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxPasswordBytes) throw UsageError("the password on standard input is too long");
     return line;
@@ -76,7 +96,6 @@ Options parseArguments(int argc, char** argv)
 {
     Options o;
     std::set<std::string> names;
-    bool stdinUsed = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--force") {
@@ -95,14 +114,17 @@ Options parseArguments(int argc, char** argv)
             u.name = argv[++i];
             if (u.name.empty()) throw UsageError("a user name must not be empty");
             if (!names.insert(u.name).second) throw UsageError("the user \"" + u.name + "\" is given twice");
-            // The password is optional; the next option ends the user.
-            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+            // A password after the name ("-" standing for standard input) is
+            // still taken; by default it comes from standard input, where the
+            // process list does not show it.
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 && std::strcmp(argv[i + 1], "-") != 0) {
                 u.password = argv[++i];
-                if (u.password == "-") {
-                    if (stdinUsed) throw UsageError("only one password can be read from standard input");
-                    stdinUsed = true;
-                    u.password = readPasswordLine();
-                }
+                std::cerr << "vistranel-makedb: warning: the password of \"" << u.name
+                          << "\" was given on the command line, where other users can see it; "
+                             "give it on standard input instead\n";
+            } else {
+                if (i + 1 < argc && std::strcmp(argv[i + 1], "-") == 0) ++i;
+                u.password = readPasswordLine(u.name);
             }
             o.users.push_back(std::move(u));
         } else {

@@ -341,17 +341,20 @@ std::vector<std::string> dataFolder()
 TEST_F(UserDatabaseTest, MakeDbToolMakesAKeyedDatabaseWithHashedUsers)
 {
     using S = std::optional<std::string>;
-    ASSERT_EQ(runMakeDb("--iterations 1000 --add-user ann 'ann pw' --add-user bob --add-user 陈 -", "",
-                        "stdin-pw\\n"), 0);
+    // ann's password on the command line (still taken), bob's line empty (none),
+    // 陈's and dan's from the following lines of standard input.
+    ASSERT_EQ(runMakeDb("--iterations 1000 --add-user ann 'ann pw' --add-user bob --add-user 陈 - --add-user dan", "",
+                        "\\nstdin-pw\\ndan pw\\n"), 0);
     EXPECT_EQ(dataFolder(), std::vector<std::string>{"comm.db"});  // no leftovers
     const TUserDatabase db = TUserDatabase::open(vtl::sessionKeys());
     const auto rs = db.records();
-    ASSERT_EQ(rs.size(), 3u);
-    EXPECT_EQ(names(rs), (std::vector<S>{S("ann"), S("bob"), S("陈")}));
+    ASSERT_EQ(rs.size(), 4u);
+    EXPECT_EQ(names(rs), (std::vector<S>{S("ann"), S("bob"), S("陈"), S("dan")}));
     EXPECT_EQ(rs[0].pwd.value_or("").rfind("pbkdf2-sha256$1000$", 0), 0u);
     EXPECT_TRUE(vtl::verifyPassword("ann pw", rs[0].pwd.value_or("")));
     EXPECT_EQ(rs[1].pwd, S(""));
     EXPECT_TRUE(vtl::verifyPassword("stdin-pw", rs[2].pwd.value_or("")));
+    EXPECT_TRUE(vtl::verifyPassword("dan pw", rs[3].pwd.value_or("")));
     // The setting's key is the one used.
     ::setenv(vtl::kFixedKeyVariable, "other", 1);
     EXPECT_THROW(TUserDatabase::open({vtl::fixedSessionKey()}), vtl::DatabaseError);
@@ -387,7 +390,7 @@ TEST_F(UserDatabaseTest, MakeDbToolRefusesBadArguments)
     const char* cases[] = {"--add-user",       "--bogus",
                            "--iterations 999", "--iterations 1e4",
                            "--iterations",     "--add-user ann --add-user ann",
-                           "--add-user ''",    "--add-user a - --add-user b -",
+                           "--add-user ''",
                            "extra"};
     for (const char* args : cases) {
         EXPECT_EQ(runMakeDb(args, "", "pw\\n"), 2) << args;
