@@ -116,21 +116,18 @@ void EmfPlayer::select(std::uint32_t index) {
 
 void EmfPlayer::setWorld(const Reader& r, std::uint32_t mode) {
     const QTransform x(r.f32(0), r.f32(4), r.f32(8), r.f32(12), r.f32(16), r.f32(20));
-    const bool usable = std::isfinite(x.m11()) && std::isfinite(x.m12()) && std::isfinite(x.m21()) &&
-                        std::isfinite(x.m22()) && std::isfinite(x.dx()) && std::isfinite(x.dy()) && x.isInvertible();
+    if (!usableTransform(x) && mode != 1) return;
+    // The product is checked as well before it is taken.
+    QTransform next;
     switch (mode) {
-    case 1: dc_.world = QTransform(); break;  // MWT_IDENTITY
-    case 2:                                   // MWT_LEFTMULTIPLY
-        if (usable) dc_.world = x * dc_.world;
-        break;
-    case 3:  // MWT_RIGHTMULTIPLY
-        if (usable) dc_.world = dc_.world * x;
-        break;
-    case 4:  // MWT_SET
-        if (usable) dc_.world = x;
-        break;
-    default: break;
+    case 1: next = QTransform(); break;   // MWT_IDENTITY
+    case 2: next = x * dc_.world; break;  // MWT_LEFTMULTIPLY
+    case 3: next = dc_.world * x; break;  // MWT_RIGHTMULTIPLY
+    case 4: next = x; break;              // MWT_SET
+    default: return;
     }
+    if (!usableTransform(next)) return;
+    dc_.world = next;
     updateTransform();
 }
 

@@ -118,7 +118,16 @@ QTransform Player::fullTransform() const {
     return dc_.world * page * base_;
 }
 
-void Player::updateTransform() { painter_.setTransform(fullTransform()); }
+bool usableTransform(const QTransform& x) {
+    return std::isfinite(x.m11()) && std::isfinite(x.m12()) && std::isfinite(x.m21()) && std::isfinite(x.m22()) &&
+           std::isfinite(x.dx()) && std::isfinite(x.dy()) && x.isInvertible();
+}
+
+void Player::updateTransform() {
+    // A state whose combined transform is unusable keeps the last usable one.
+    const QTransform t = fullTransform();
+    if (usableTransform(t)) painter_.setTransform(t);
+}
 
 void Player::setWindowOrg(QPointF p) {
     dc_.windowOrg = p;

@@ -109,6 +109,10 @@ QImage decodeDib(ByteView info, ByteView bits, bool paletteIndices, const char* 
 // The same for a packed DIB: header, colour table and pixels in one block.
 QImage decodePackedDib(ByteView dib, bool paletteIndices, const char* format);
 
+// A transform the painter can use: finite and invertible. Each factor of a
+// product may be fine while the product overflows or collapses.
+bool usableTransform(const QTransform& x);
+
 class Player {
 public:
     Player(int width, int height);

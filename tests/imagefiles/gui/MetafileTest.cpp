@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -228,6 +229,17 @@ void MetafileTest::emfRectangleAndBitmap() {
     QCOMPARE(rect.pixel(58, 38), rgb(0x00FF00));
     QCOMPARE(rect.pixel(70, 20), qRgb(255, 255, 255));
     QCOMPARE(rect.pixel(10, 5), qRgb(255, 255, 255));
+
+    // World transforms: 1e-5, then 1e-5 again (each usable alone, their
+    // product too small to invert: refused), then 1e5 brings it back to 1.
+    auto scaleBy = [](float f) {
+        const std::uint32_t b = std::bit_cast<std::uint32_t>(f);
+        return emfRecord(36, {b, 0, 0, b, 0, 0, 2});  // MODIFYWORLDTRANSFORM, left multiply
+    };
+    const QImage scaled = vtl::renderEmf(view(emfFile({scaleBy(1e-5f), scaleBy(1e-5f), scaleBy(1e5f),
+                                                       emfRecord(39, {1, 0, 0x00FF00, 0}), emfRecord(37, {1}),
+                                                       emfRecord(37, {0x80000008}), emfRecord(43, {20, 10, 60, 40})})));
+    QCOMPARE(scaled.pixel(30, 20), rgb(0x00FF00));
 
     // Rows of a bottom-up bitmap must not come out upside down.
     const QImage dib = vtl::renderEmf(view(emfStretchDibits()));
