@@ -24,7 +24,7 @@ constexpr std::uint32_t kMaxHandles = 65536;
 class EmfPlayer : public Player {
 public:
     EmfPlayer(int width, int height, double perMmX, double perMmY, const QRectF& frameDevice)
-        : Player(width, height) {
+        : Player(width, height, "EMF") {
         devicePerMmX_ = perMmX;
         devicePerMmY_ = perMmY;
         // The frame (in reference-device pixels) fills the output.

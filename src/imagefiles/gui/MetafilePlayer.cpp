@@ -73,8 +73,21 @@ QColor colorRef(std::uint32_t c) {
 
 // ---- Player ----
 
-Player::Player(int width, int height) : image_(width, height, QImage::Format_RGB32) {
-    if (image_.isNull()) throw ImageError("metafile: not enough memory for a " + std::to_string(width) + " x " +
+namespace {
+
+// A metafile may paint its picture over this many times before drawing stops
+// with an error: real drawings stay far below, while a few kilobytes of
+// records repeating full-picture fills could otherwise keep the interface
+// busy for many seconds. Small pictures get a floor of their own.
+constexpr double kMaxCoverage = 64;
+constexpr double kMinPaintBudget = 256.0 * 1024 * 1024;
+
+}  // namespace
+
+Player::Player(int width, int height, const char* format)
+    : image_(width, height, QImage::Format_RGB32), format_(format) {
+    budget_ = std::max(kMinPaintBudget, kMaxCoverage * double(width) * double(height));
+    if (image_.isNull()) throw ImageError(std::string(format_) + ": not enough memory for a " + std::to_string(width) + " x " +
                                           std::to_string(height) + " picture");
     image_.fill(Qt::white);
     painter_.begin(&image_);
@@ -281,10 +294,33 @@ QBrush Player::currentBrush() const {
     }
 }
 
+void Player::spendDevice(const QRectF& device) {
+    const QRectF covered = device.intersected(QRectF(image_.rect()));
+    if (covered.isEmpty()) return;
+    spent_ += covered.width() * covered.height();
+    if (spent_ > budget_)
+        throw ImageError(std::string(format_) + ": the drawing paints its picture more than " +
+                         std::to_string(static_cast<int>(kMaxCoverage)) + " times over; it is not drawn");
+}
+
+void Player::spend(const QRectF& logical, double margin) {
+    spendDevice(painter_.transform().mapRect(logical.normalized()).adjusted(-margin, -margin, margin, margin));
+}
+
 void Player::fillAndStroke(const QPainterPath& shape, bool fill, bool stroke) {
     if (inPath_) {
         path_.addPath(shape);
         return;
+    }
+    {
+        bool deviceSpace = false;
+        const QPen pen = stroke ? currentPen(deviceSpace) : QPen(Qt::NoPen);
+        double margin = 0;
+        if (pen.style() != Qt::NoPen) {
+            const double w = std::max(1.0, pen.widthF());
+            margin = deviceSpace ? w : w * std::max(1.0, std::sqrt(std::fabs(painter_.transform().determinant())));
+        }
+        spend(shape.boundingRect(), margin);
     }
     QPainterPath p = shape;
     p.setFillRule(dc_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
@@ -472,7 +508,10 @@ void Player::setPixel(QPointF p, std::uint32_t color) {
     painter_.restore();
 }
 
-void Player::fillRect(const QRectF& logical, const QBrush& brush) { painter_.fillRect(logical.normalized(), brush); }
+void Player::fillRect(const QRectF& logical, const QBrush& brush) {
+    spend(logical);
+    painter_.fillRect(logical.normalized(), brush);
+}
 
 void Player::textOut(QPointF ref, const QString& text, int options, const QRectF* rect,
                      const std::vector<double>& dx) {
@@ -526,6 +565,7 @@ void Player::textOut(QPointF ref, const QString& text, int options, const QRectF
     dev.translate(origin.x(), origin.y());
     dev.rotate(-lf.escapement / 10.0);  // escapement is counter-clockwise, Qt's rotation clockwise
     painter_.setTransform(dev);
+    spend(QRectF(x0, baseline - fm.ascent(), std::max(total, 1.0), fm.ascent() + fm.descent()));
     if (dc_.bkMode == kOpaque)
         painter_.fillRect(QRectF(x0, baseline - fm.ascent(), total, fm.ascent() + fm.descent()),
                           colorRef(dc_.bkColor));
@@ -578,6 +618,7 @@ void Player::drawBitmap(const QImage& bitmap, QRectF dest, QRectF src, std::uint
     const double fx = dest.width() / src.width(), fy = dest.height() / src.height();
     const QRectF target(dest.x() + (clipped.x() - src.x()) * fx, dest.y() + (clipped.y() - src.y()) * fy,
                         clipped.width() * fx, clipped.height() * fy);
+    spend(target);
     painter_.save();
     painter_.setCompositionMode(mode);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -586,6 +627,7 @@ void Player::drawBitmap(const QImage& bitmap, QRectF dest, QRectF src, std::uint
 }
 
 void Player::patternBlt(const QRectF& dest, std::uint32_t rop) {
+    spend(dest);
     painter_.save();
     switch (rop) {
     case 0x00F00021: painter_.fillRect(dest.normalized(), currentBrush()); break;  // PATCOPY

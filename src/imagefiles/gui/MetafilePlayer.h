@@ -115,7 +115,8 @@ bool usableTransform(const QTransform& x);
 
 class Player {
 public:
-    Player(int width, int height);
+    // `format` names the file kind in error messages ("WMF").
+    Player(int width, int height, const char* format);
     virtual ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -182,6 +183,11 @@ protected:
     DcState dc_;
 
 private:
+    // Charges a drawing operation the output pixels its device bounds cover
+    // (widened by `margin` device pixels for a pen) and stops the file with
+    // an error when the total passes the budget.
+    void spend(const QRectF& logicalBounds, double margin = 0);
+    void spendDevice(const QRectF& deviceBounds);
     void fillAndStroke(const QPainterPath& shape, bool fill, bool stroke);
     // Start angle and sweep of the arc from the radial through `start` to the one through `end`.
     bool arcAngles(const QRectF& n, QPointF start, QPointF end, double& a0, double& sweep) const;
@@ -196,6 +202,9 @@ private:
     std::vector<DcState> saved_;
     bool inPath_ = false;
     QPainterPath path_;
+    const char* format_;
+    double spent_ = 0;   // output pixels painted so far
+    double budget_ = 0;  // at most this many
 };
 
 }  // namespace vtl::metafile

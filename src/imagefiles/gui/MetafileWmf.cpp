@@ -21,7 +21,7 @@ constexpr std::size_t kHeaderSize = 18;
 
 class WmfPlayer : public Player {
 public:
-    WmfPlayer(int width, int height, std::size_t objects) : Player(width, height), objects_(objects) {}
+    WmfPlayer(int width, int height, std::size_t objects) : Player(width, height, "WMF"), objects_(objects) {}
 
     // The file's window maps onto the whole output; the window records of the
     // file move and scale it from there.

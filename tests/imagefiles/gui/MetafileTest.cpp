@@ -449,6 +449,13 @@ void MetafileTest::hostileFilesFail_data() {
                                     0,      0,      0, 0, 0, 0, 0, 0,  0,  0, 0, 0})},
                    &pixels)
         << false;
+    {
+        // A few kilobytes of records filling a 4096 x 4096 picture a thousand
+        // times over: stopped by the drawing budget instead of running for seconds.
+        const Placeable big{0, 0, 4096, 4096, 96};
+        std::vector<QByteArray> fills(1000, wmfRecord(0x041B, {4096, 4096, 0, 0}));  // RECTANGLE
+        QTest::newRow("wmf painting its picture a thousand times") << wmfFile(fills, &big) << false;
+    }
     QTest::newRow("emf cut inside the header") << emfGreenRectangle().left(60) << true;
     QByteArray badSize = emfGreenRectangle();
     badSize[92] = 0;  // first record after the header: size 0
