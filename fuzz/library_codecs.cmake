@@ -1,0 +1,13 @@
+# One libFuzzer target per reader built on a library, and the clipboard block.
+foreach(_pair tiff:readTiff jpeg:readJpeg png:readPng jp2:readJpeg2000)
+  string(REPLACE ":" ";" _parts ${_pair})
+  list(GET _parts 0 _fmt)
+  list(GET _parts 1 _reader)
+  add_executable(fuzz_${_fmt} ${CMAKE_CURRENT_LIST_DIR}/fuzz_library.cpp)
+  target_compile_definitions(fuzz_${_fmt} PRIVATE VTL_FUZZ_READER=${_reader})
+  target_link_libraries(fuzz_${_fmt} PRIVATE vtl_imagefiles)
+  target_link_options(fuzz_${_fmt} PRIVATE -fsanitize=fuzzer)
+endforeach()
+add_executable(fuzz_clipboard ${CMAKE_CURRENT_LIST_DIR}/fuzz_clipboard.cpp)
+target_link_libraries(fuzz_clipboard PRIVATE vtl_imageproc)
+target_link_options(fuzz_clipboard PRIVATE -fsanitize=fuzzer)
