@@ -2,6 +2,7 @@
 // ImageError naming its format, never crash or hang. The files are made from
 // small valid ones by the mutations named in each case.
 #include "LibraryCodecsTestSupport.h"
+#include "support/AddressLimit.h"
 
 #include <zlib.h>
 
@@ -266,6 +267,24 @@ class LibraryCorpus : public ::testing::TestWithParam<Hostile> {};
 TEST_P(LibraryCorpus, FailsCleanlyWithImageError) {
     const Hostile& h = GetParam();
     installLzwCoders();
+    // Within 512 MB of address space, and refused by the reader's own checks
+    // rather than by running out of memory.
+    if (vtl::test::addressLimitUsable()) {
+        const int refused = vtl::test::runUnderAddressLimit(512u << 20, [&] {
+            try {
+                decodeAs(h.ext, h.data);
+                return 1;
+            } catch (const ImageError& e) {
+                const std::string why = e.what();
+                const bool outOfMemory = why.find("not enough memory") != std::string::npos ||
+                                         why.find("temporary file") != std::string::npos;
+                return outOfMemory ? 2 : 0;
+            } catch (...) {
+                return 3;
+            }
+        });
+        EXPECT_EQ(refused, 0) << h.name << " (1 decoded, 2 ran out of memory, 3 other error, 100+ signal)";
+    }
     try {
         decodeAs(h.ext, h.data);
         ADD_FAILURE() << h.name << " was decoded";

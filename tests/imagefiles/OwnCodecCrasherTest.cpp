@@ -2,6 +2,7 @@
 // never crash, hang or allocate what the file cannot back.
 #include "imagefiles/GifLzw.h"
 #include "OwnCodecTestSupport.h"
+#include "support/AddressLimit.h"
 
 namespace vtl::owntest {
 namespace {
@@ -211,6 +212,24 @@ class OwnCodecCrasher : public testing::TestWithParam<Crasher> {
 
 TEST_P(OwnCodecCrasher, FailsCleanly) {
     const Crasher& c = GetParam();
+    // Within 512 MB of address space, and refused by the reader's own checks
+    // rather than by running out of memory.
+    if (vtl::test::addressLimitUsable()) {
+        const int refused = vtl::test::runUnderAddressLimit(512u << 20, [&] {
+            try {
+                decode(c.data, c.ext);
+                return 1;
+            } catch (const ImageError& e) {
+                const std::string why = e.what();
+                const bool outOfMemory = why.find("not enough memory") != std::string::npos ||
+                                         why.find("temporary file") != std::string::npos;
+                return outOfMemory ? 2 : 0;
+            } catch (...) {
+                return 3;
+            }
+        });
+        EXPECT_EQ(refused, 0) << c.name << " (1 decoded, 2 ran out of memory, 3 other error, 100+ signal)";
+    }
     try {
         decode(c.data, c.ext);
         FAIL() << "read without an error";
