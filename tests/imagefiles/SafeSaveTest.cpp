@@ -7,6 +7,8 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +142,32 @@ TEST(SafeSave, DiskFillingUpMidWriteKeepsTheOldFileAndItsLinks) {
         }
         EXPECT_EQ(entries(dir), c.hardLink ? 2u : 1u) << c.name << ": a scratch file was left";
     }
+}
+
+TEST(SafeSave, ReadOnlyFolderIsAnErrorAndTheFileStays) {
+    // A private read-only mount (where the machine allows one): permission
+    // bits would not stop a test running as root.
+    const fs::path dir = freshDir("readonly");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(77);
+        spit(dir / "p.bmp", "old");
+        if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) ::_exit(77);
+        bool refused = false;
+        try {
+            vtl::writeFileAtomically((dir / "p.bmp").string(), bytesOf("new"));
+        } catch (const vtl::ImageError&) {
+            refused = true;
+        }
+        ::_exit(refused && slurp(dir / "p.bmp") == "old" ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SafeSave, MissingFolderIsAnErrorAndNothingIsMade) {
