@@ -48,10 +48,12 @@ std::size_t entries(const fs::path& dir) {
 // Runs `save` in a child whose files may not grow beyond `limit` bytes (a disk
 // that fills up mid-write); returns what the child reported: 0 refused with an
 // error, 1 claimed success, 2 anything else.
-int saveWithFileSizeLimit(rlim_t limit, const std::function<void()>& save) {
+// With `killed`, the child is not told but killed (SIGXFSZ) at the write that
+// goes past the limit: a program ended in the middle of a save.
+int saveWithFileSizeLimit(rlim_t limit, const std::function<void()>& save, bool killed = false) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
         const rlimit lim{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &lim);
         try {
@@ -168,6 +170,15 @@ TEST(SafeSave, ReadOnlyFolderIsAnErrorAndTheFileStays) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SafeSave, ProgramKilledMidWriteLeavesTheOldFile) {
+    const fs::path dir = freshDir("killed");
+    const fs::path p = dir / "p.bmp";
+    spit(p, "old contents");
+    const int status = saveWithFileSizeLimit(1000, [&] { vtl::writeFileAtomically(p.string(), Bytes(4000, 'n')); }, true);
+    EXPECT_EQ(status, 3) << "the child was to die in the middle of its write";
+    EXPECT_EQ(slurp(p), "old contents");
 }
 
 TEST(SafeSave, MissingFolderIsAnErrorAndNothingIsMade) {
