@@ -13,6 +13,7 @@
 
 #include "imagefiles/ImageIO.h"
 #include "ui/ThumbnailView.h"
+#include "view/ImageView.h"
 
 using namespace vtl;
 
