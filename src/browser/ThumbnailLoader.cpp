@@ -46,6 +46,7 @@ void ThumbnailLoader::want(const std::vector<std::size_t>& indices) {
         while (static_cast<int>(workers_.size()) < threads_ &&
                workers_.size() < queue_.size() + static_cast<std::size_t>(running_))
             workers_.emplace_back([this] { work(); });
+        if (queue_.empty() && running_ == 0) idle_.notify_all();
     }
     wake_.notify_all();
 }
