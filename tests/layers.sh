@@ -4,7 +4,8 @@
 # every offending line.
 #
 #   core < imagefiles < dicom < imageproc < view < ui < app; cli beside view.
-#   browser (thumbnail loading, above imagefiles), acquire (scanners) and print
+#   browser (thumbnail loading, above imagefiles; shrinks with the resampler
+#   of imageproc), acquire (scanners) and print
 #   (placement) are Qt-free subsystems that cli, ui and app may use.
 #   core/gui, imagefiles/gui and dicom/gui are Qt layers just above their own
 #   folder and below view. The view includes nothing of imagefiles: it shows
@@ -21,7 +22,7 @@ allowed() {
     imagefiles) echo "core imagefiles" ;;
     dicom) echo "core imagefiles dicom" ;;
     imageproc) echo "core imagefiles dicom imageproc" ;;
-    browser) echo "core imagefiles browser" ;;
+    browser) echo "core imagefiles imageproc browser" ;;
     acquire) echo "core acquire" ;;
     print) echo "core print" ;;
     cli) echo "core imagefiles dicom imageproc browser acquire print cli" ;;

@@ -67,6 +67,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildClientArea();
     buildDockPanel();
     buildStatusArea();
+    buildBrowser();
     connectOperations();
     FormCreate();
 }

@@ -27,6 +27,7 @@ struct Operation;
 class TOpenImageDialog;
 class TSaveImageDialog;
 class TMDIChild;
+class TThumbnailView;
 
 // The main window: a multiple-document frame with the command table.
 class TMainForm : public QMainWindow {
@@ -101,6 +102,14 @@ public:
     // view's alpha display follows the check.
     void EnableTransparency1Click();
 
+    // The image browser (MainFormBrowser.cpp).
+    void ShellTreeView1Change();
+    void ThumbnailView1BeforeImageDraw(int index);
+    void ThumbnailView1MouseDown(int x, int y);
+    void ThumbnailView1DblClick();
+    void SpeedButton11Click();
+    void ListBox1Click();
+
     // Dialogs that commands open; tests may replace them.
     std::function<QString()> openFileNameProvider;                    // empty = cancelled
     std::function<QString(const QString& current)> saveAsNameProvider;  // empty = cancelled
@@ -163,6 +172,7 @@ public:
     QFrame* Panel2 = nullptr;  // dock panel foot holding ComboBox2
     QComboBox* ComboBox2 = nullptr;  // dock panel foot drop-down
     QFrame* Panel3 = nullptr;  // the thumbnail panel over the documents
+    TThumbnailView* ThumbnailView1 = nullptr;  // the thumbnails filling Panel3
     QStatusBar* StatusBar = nullptr;
     QFrame* Panel1 = nullptr;  // the strip holding the progress bar
     QProgressBar* ProgressBar1 = nullptr;  // progress of the running command
@@ -191,6 +201,7 @@ private:
     void buildDockPanel();
     void buildClientArea();
     void buildStatusArea();
+    void buildBrowser();  // the folder tree's model and the thumbnail view (MainFormBrowser.cpp)
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& hint,
                      void (TMainForm::*handler)(), bool doc, const QKeySequence& shortcut = {});
     QToolButton* addButton(const QString& name, const QString& hint, void (TMainForm::*handler)(), bool doc);

@@ -275,7 +275,8 @@ void TMainForm::buildToolBar() {
     SpeedPanel->addSeparator();
     SpeedButton3 = addButton(QStringLiteral("SpeedButton3"), QStringLiteral("Undo|"), &TMainForm::Undo1Click, true);
     SpeedPanel->addSeparator();
-    SpeedButton11 = addButton(QStringLiteral("SpeedButton11"), QStringLiteral("缩微图表"), nullptr, false);
+    SpeedButton11 = addButton(QStringLiteral("SpeedButton11"), QStringLiteral("缩微图表"), &TMainForm::SpeedButton11Click,
+                              false);
 
     for (QToolButton* b : {SaveBtn, CutBtn, CopyBtn, PasteBtn}) b->setEnabled(false);
 }
@@ -366,14 +367,7 @@ void TMainForm::buildDockPanel() {
     host->addDockWidget(Qt::LeftDockWidgetArea, DockPanel1);
 
     // Clicking an entry brings its document to the front.
-    connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QString n = item->text();
-        for (TMDIChild* d : documents())
-            if (d->name() == n) {
-                mdiArea_->setActiveSubWindow(d);
-                break;
-            }
-    });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { run(&TMainForm::ListBox1Click); });
 }
 
 void TMainForm::buildStatusArea() {

@@ -89,6 +89,7 @@ void registerSelectionSteps(StepTable& t);
 // Every registered picture operation that has a step.
 void registerOperationSteps(StepTable& t);
 void registerDicomSteps(StepTable& t);
+void registerBrowserSteps(StepTable& t);  // --thumbnail
 
 // Runs the tool; returns the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -66,6 +66,8 @@ struct DecompressGuard {
 struct ReadWork {
     TImageBuffer image;
     std::vector<std::uint8_t> row;
+    std::int32_t minLongSide = 0;  // scaled decoding: the longer side wanted at least; 0 = full size
+    std::int32_t storedWidth = 0, storedHeight = 0;
 };
 
 // Each progressive scan is a pass over the whole picture; real files have a
@@ -100,6 +102,20 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
         throw ImageError("JPEG: the file holds too little data for a picture of " + std::to_string(cinfo.image_width) +
                          " x " + std::to_string(cinfo.image_height));
     libcodec::checkPictureSize(cinfo.image_width, cinfo.image_height, 24, "JPEG");
+    work.storedWidth = static_cast<std::int32_t>(cinfo.image_width);
+    work.storedHeight = static_cast<std::int32_t>(cinfo.image_height);
+    if (work.minLongSide > 0) {
+        // The IDCT scales by 1/2, 1/4 or 1/8 for free: take the smallest that
+        // still leaves enough pixels to shrink from.
+        const auto longSide = std::max(work.storedWidth, work.storedHeight);
+        unsigned denom = 8;
+        while (denom > 1 && (longSide + static_cast<std::int32_t>(denom) - 1) / static_cast<std::int32_t>(denom) <
+                                work.minLongSide)
+            denom /= 2;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Adobe's applications store CMYK inverted (0 = full ink) and say so with their marker.
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
@@ -249,6 +265,26 @@ TImageBuffer readJpeg(ByteView data, const ProgressFn& progress) {
     } catch (const std::bad_alloc&) {
         throw ImageError("JPEG: not enough memory for the picture");
     }
+    return std::move(work.image);
+}
+
+TImageBuffer readJpegScaled(ByteView data, std::int32_t minLongSide, std::int32_t& storedWidth,
+                            std::int32_t& storedHeight) {
+    if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
+        throw ImageError("JPEG: not a JPEG file (no start-of-image marker)");
+    DecompressGuard guard;
+    ErrorManager err;
+    installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
+    ReadWork work;
+    work.minLongSide = std::max<std::int32_t>(minLongSide, 1);
+    if (setjmp(err.jump)) throw ImageError(std::string("JPEG: ") + err.message);
+    try {
+        decode(guard.cinfo, data, work, {});
+    } catch (const std::bad_alloc&) {
+        throw ImageError("JPEG: not enough memory for the picture");
+    }
+    storedWidth = work.storedWidth;
+    storedHeight = work.storedHeight;
     return std::move(work.image);
 }
 
