@@ -6,10 +6,12 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vtl {
@@ -90,8 +92,7 @@ public:
     Scanner(SaneDevice& dev, const ScanProgressFn& progress) : dev_(dev), h_(static_cast<SANE_Handle>(dev.handle())), progress_(progress) {}
     ~Scanner() {
         // Ends the scan whichever way it went; the device is ready for the next.
-        std::lock_guard lock(SaneLibrary::mutex());
-        sane_cancel(h_);
+        cancel();
     }
 
     ScanResult run(TImageBuffer& out) {
@@ -103,6 +104,7 @@ public:
                 st = sane_start(h_);
                 if (st == SANE_STATUS_GOOD) st = sane_get_parameters(h_, &p);
             }
+            midFrame_ = st == SANE_STATUS_GOOD;
             if (st == SANE_STATUS_CANCELLED) return {ScanStatus::Cancelled, {}};
             if (st != SANE_STATUS_GOOD) return {ScanStatus::Failed, sane_strstatus(st)};
             const SaneFrame f = frameOf(p);
@@ -123,6 +125,19 @@ public:
     }
 
 private:
+    void cancel() {
+        if (midFrame_) {
+            // Many backends read the device on a thread of their own and
+            // cancel it asynchronously; caught inside malloc it leaves the
+            // process deadlocked. Given a moment, it blocks on its full pipe,
+            // where cancelling is safe.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            midFrame_ = false;
+        }
+        std::lock_guard lock(SaneLibrary::mutex());
+        sane_cancel(h_);
+    }
+
     ScanResult readFrame(const SaneFrame& f, int pass) {
         const std::size_t bpl = static_cast<std::size_t>(f.bytesPerLine);
         std::vector<std::uint8_t> row(bpl);
@@ -136,7 +151,10 @@ private:
                 std::lock_guard lock(SaneLibrary::mutex());
                 st = sane_read(h_, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
             }
-            if (st == SANE_STATUS_EOF) break;
+            if (st == SANE_STATUS_EOF) {
+                midFrame_ = false;
+                break;
+            }
             if (st == SANE_STATUS_CANCELLED) return {ScanStatus::Cancelled, {}};
             if (st != SANE_STATUS_GOOD) return {ScanStatus::Failed, sane_strstatus(st)};
             std::size_t at = 0;
@@ -158,8 +176,7 @@ private:
                 }
             }
             if (progress_ && !progress_(percent(y, pass))) {
-                std::lock_guard lock(SaneLibrary::mutex());
-                sane_cancel(h_);
+                cancel();
                 return {ScanStatus::Cancelled, {}};
             }
         }
@@ -178,6 +195,7 @@ private:
     const ScanProgressFn& progress_;
     std::optional<RowStore> store_;
     int passes_ = 1;
+    bool midFrame_ = false;
 };
 
 double resolutionOf(const SaneDevice& dev, const SaneOption& o) {

@@ -101,6 +101,10 @@ public:
     // view's alpha display follows the check.
     void EnableTransparency1Click();
 
+    // Scanners and cameras (MainFormAcquire.cpp).
+    void Selectscanner1Click();
+    void Acquire1Click();
+
     // Dialogs that commands open; tests may replace them.
     std::function<QString()> openFileNameProvider;                    // empty = cancelled
     std::function<QString(const QString& current)> saveAsNameProvider;  // empty = cancelled
