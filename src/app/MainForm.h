@@ -109,6 +109,9 @@ public:
     void ThumbnailView1DblClick();
     void SpeedButton11Click();
     void ListBox1Click();
+    // Scanners and cameras (MainFormAcquire.cpp).
+    void Selectscanner1Click();
+    void Acquire1Click();
 
     // Dialogs that commands open; tests may replace them.
     std::function<QString()> openFileNameProvider;                    // empty = cancelled

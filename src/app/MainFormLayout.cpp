@@ -72,8 +72,8 @@ void TMainForm::buildMenus() {
                           &TMainForm::FileNewItemClick, false, QKeySequence(QStringLiteral("Ctrl+N")));
     File1->addSeparator();
     Selectscanner1 = addItem(File1, QStringLiteral("Selectscanner1"), QStringLiteral("&L设置影像获取器"),
-                             QStringLiteral("L设置影像获取器"), nullptr, true);
-    Acquire1 = addItem(File1, QStringLiteral("Acquire1"), QStringLiteral("&A获取影像"), QStringLiteral("A获取影像"), nullptr, true);
+                             QStringLiteral("L设置影像获取器"), &TMainForm::Selectscanner1Click, true);
+    Acquire1 = addItem(File1, QStringLiteral("Acquire1"), QStringLiteral("&A获取影像"), QStringLiteral("A获取影像"), &TMainForm::Acquire1Click, true);
     File1->addSeparator();
     FileOpenItem = addItem(File1, QStringLiteral("FileOpenItem"), QStringLiteral("&O打开"), QStringLiteral("Open an existing file"),
                            &TMainForm::FileOpenItemClick, false, QKeySequence(QStringLiteral("Ctrl+O")));

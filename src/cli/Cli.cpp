@@ -16,11 +16,13 @@ StepTable buildTable() {
     registerOperationSteps(t);
     registerDicomSteps(t);
     registerBrowserSteps(t);
+    registerAcquireSteps(t);
     return t;
 }
 
 void usage(const StepTable& t, std::ostream& out) {
-    out << "usage: vistranel-cli INPUT [STEP]...\n\nsteps:\n";
+    out << "usage: vistranel-cli INPUT [STEP]...\n";
+    out << "INPUT: a picture file, or sane:DEVICE[,KEY=VALUE]... to acquire from a scanner or camera\n\nsteps:\n";
     for (const auto& s : t.steps()) {
         std::string names;
         for (const auto& n : s.names) names += (names.empty() ? "" : ", ") + n;
@@ -31,6 +33,11 @@ void usage(const StepTable& t, std::ostream& out) {
 
 void openInput(Context& ctx, const StepTable& t, const std::string& path) {
     ctx.inputPath = path;
+    if (const InputOpener* o = t.prefixOpener(path)) {
+        (*o)(ctx, path);
+        ctx.doc.pictureChanged();
+        return;
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw CliError(kInput, path + ": no such file");
     const std::string ext = lowerExtension(path);

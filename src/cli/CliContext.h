@@ -70,12 +70,20 @@ public:
         auto it = openers_.find(extension);
         return it == openers_.end() ? nullptr : &it->second;
     }
+    // Opens an INPUT that begins with `prefix` ("sane:") instead of a file.
+    void addPrefixOpener(const std::string& prefix, InputOpener o) { prefixOpeners_.emplace_back(prefix, std::move(o)); }
+    const InputOpener* prefixOpener(const std::string& input) const {
+        for (const auto& [prefix, o] : prefixOpeners_)
+            if (input.starts_with(prefix)) return &o;
+        return nullptr;
+    }
     const Step* find(const std::string& name) const;
     const std::vector<Step>& steps() const { return steps_; }
 
 private:
     std::vector<Step> steps_;
     std::map<std::string, InputOpener> openers_;
+    std::vector<std::pair<std::string, InputOpener>> prefixOpeners_;
 };
 
 // Argument helpers shared by the step files; they throw CliError(kUsage).
@@ -90,6 +98,7 @@ void registerSelectionSteps(StepTable& t);
 void registerOperationSteps(StepTable& t);
 void registerDicomSteps(StepTable& t);
 void registerBrowserSteps(StepTable& t);  // --thumbnail
+void registerAcquireSteps(StepTable& t);
 
 // Runs the tool; returns the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
