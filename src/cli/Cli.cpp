@@ -15,6 +15,7 @@ StepTable buildTable() {
     registerSelectionSteps(t);
     registerOperationSteps(t);
     registerDicomSteps(t);
+    registerPrintSteps(t);
     return t;
 }
 
