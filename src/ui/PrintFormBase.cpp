@@ -120,7 +120,11 @@ void TPrintFormBase::redrawPreview() {
 bool TPrintFormBase::printPage() {
     // A printer that leads nowhere (none installed, no file chosen) asks where
     // to print first; there the user may print to a PDF file.
-    if (!printer_->isValid() || (printer_->outputFormat() == QPrinter::NativeFormat && printer_->printerName().isEmpty())) {
+    // (Without any printer installed Qt's printer is a PDF one with no file.)
+    const bool nowhere = !printer_->isValid() ||
+                         (printer_->outputFormat() == QPrinter::NativeFormat && printer_->printerName().isEmpty()) ||
+                         (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty());
+    if (nowhere) {
         if (!printDialog || !printDialog(*printer_)) return false;
     }
     return printPicture(*printer_, picture_, settings(), screenDpi());

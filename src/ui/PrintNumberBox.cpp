@@ -22,6 +22,8 @@ void TPrintNumberBox::setValue(double v) {
     lineEdit()->setText(QString::number(shown, 'g', 12));
 }
 
+void TPrintNumberBox::setText(const QString& text) { lineEdit()->setText(text); }
+
 void TPrintNumberBox::stepBy(int steps) { setValue(std::max(0.0, value() + steps * step_)); }
 
 QValidator::State TPrintNumberBox::validate(QString&, int&) const {

@@ -13,6 +13,7 @@ public:
 
     double value() const;
     void setValue(double v);
+    void setText(const QString& text);  // as if typed
     void stepBy(int steps) override;
 
 signals:
