@@ -4,14 +4,18 @@
 #include "ui/PrintPreviewBox.h"
 #include "ui/PrintRender.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
+
+#include <exception>
 
 namespace vtl {
 
@@ -114,7 +118,12 @@ double TPrintFormBase::screenDpi() const { return logicalDpiX() > 0 ? logicalDpi
 
 void TPrintFormBase::redrawPreview() {
     if (!Preview || !Gamma || !Positions) return;  // still being made
-    Preview->setPage(previewPage(Preview->contentsRect().size(), printerPage(*printer_), picture_, settings(), screenDpi()));
+    try {
+        Preview->setPage(
+            previewPage(Preview->contentsRect().size(), printerPage(*printer_), picture_, settings(), screenDpi()));
+    } catch (const std::exception&) {
+        Preview->setPage(QImage());  // a size beyond memory: no preview rather than an exception in a slot
+    }
 }
 
 bool TPrintFormBase::printPage() {
@@ -127,7 +136,13 @@ bool TPrintFormBase::printPage() {
     if (nowhere) {
         if (!printDialog || !printDialog(*printer_)) return false;
     }
-    return printPicture(*printer_, picture_, settings(), screenDpi());
+    try {
+        return printPicture(*printer_, picture_, settings(), screenDpi());
+    } catch (const std::exception& e) {
+        // What the application's handler would show; exceptions do not cross Qt's event loop.
+        QMessageBox::critical(this, QApplication::applicationName(), QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 void TPrintFormBase::printerSetup() {

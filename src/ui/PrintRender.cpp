@@ -33,10 +33,24 @@ void paintPlacedPicture(QPainter& painter, const TPrintPage& page, const TImageB
     const TPrintPlacement place =
         placePicture(settings, page, {picture.width(), picture.height(), picture.dpiX, picture.dpiY}, screenDpi);
     if (place.empty()) return;
-    const TImageBuffer sent = printedPicture(picture, static_cast<std::int32_t>(place.width),
-                                             static_cast<std::int32_t>(place.height), settings.gamma, shrinkFast);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);  // a straight copy
+    if (place.width >= picture.width() && place.height >= picture.height()) {
+        // Enlarging: the painter repeats the pixels itself (no smoothing), so
+        // the page gets the picture at its own size instead of a copy blown
+        // up to the printer's resolution.
+        TImageBuffer own = picture;
+        own.removeAlpha();
+        if (!isGammaIdentity(settings.gamma)) applyGamma(own, gammaTable(settings.gamma));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRectF(static_cast<double>(place.left), static_cast<double>(place.top),
+                                 static_cast<double>(place.width), static_cast<double>(place.height)),
+                          qt::toQImage(own, QRect(), qt::Alpha::Drop));
+        painter.restore();
+        return;
+    }
+    const TImageBuffer sent = printedPicture(picture, static_cast<std::int32_t>(place.width),
+                                             static_cast<std::int32_t>(place.height), settings.gamma, shrinkFast);
     for (const TPrintBand& band : printBands(sent.height(), static_cast<std::size_t>(sent.width()) * 4)) {
         const QImage part = qt::toQImage(sent, QRect(0, band.firstRow, sent.width(), band.rows), qt::Alpha::Drop);
         if (part.isNull()) continue;

@@ -17,7 +17,8 @@ namespace vtl {
 TPrintPage printerPage(const QPrinter& printer);
 
 // Paints the placed picture on a page whose device is `page` (its top left at
-// the painter's origin): resampled, gamma-corrected, sent in bands.
+// the painter's origin), gamma-corrected: shrunk to the device's pixels and
+// sent in bands, or enlarged by the painter without smoothing.
 void paintPlacedPicture(QPainter& painter, const TPrintPage& page, const TImageBuffer& picture,
                         const TPrintSettings& settings, double screenDpi);
 

@@ -92,6 +92,7 @@ TEST(CliPrintSteps, BadSettingsAreUsageErrorsAndUnwritablePdfsOutputErrors) {
     const fs::path d = dirFor("errors");
     const std::string in = writeRedBmp(d / "in.bmp", 8, 8);
     const std::string pdf = (d / "out.pdf").string();
+    fs::remove(pdf);
     struct Case {
         std::vector<std::string> args;
         int status;
