@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 using namespace vtl;
 namespace fs = std::filesystem;
@@ -66,21 +65,23 @@ TEST(PdfWriter, PageParsesBackWithItsPixels) {
     ASSERT_NE(sx, std::string::npos);
     const std::size_t xref = std::stoul(pdf.substr(sx + 10));
     ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
-    std::smatch m;
-    std::string rest = pdf.substr(xref);
-    ASSERT_TRUE(std::regex_search(rest, m, std::regex("xref\n0 (\\d+)\n")));
-    const int count = std::stoi(m[1]);
+    const std::string rest = pdf.substr(xref);
+    ASSERT_EQ(rest.rfind("xref\n0 ", 0), 0u);
+    const std::size_t firstEntry = rest.find('\n', 7) + 1;
+    const int count = std::stoi(rest.substr(7));
     EXPECT_EQ(count, 6);
     for (int i = 1; i < count; ++i) {
-        const std::size_t off = std::stoul(rest.substr(m.length(0) + 20 * static_cast<std::size_t>(i), 10));
+        const std::size_t off = std::stoul(rest.substr(firstEntry + 20 * static_cast<std::size_t>(i), 10));
         EXPECT_EQ(pdf.compare(off, std::to_string(i).size() + 6, std::to_string(i) + " 0 obj"), 0) << i;
     }
     // The image: 3 x 2 RGB, rows top-down, red first.
     ASSERT_NE(pdf.find("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"),
               std::string::npos);
-    ASSERT_TRUE(std::regex_search(pdf, m, std::regex("/Subtype /Image[^>]*/Length (\\d+) >>\nstream\n")));
-    const std::size_t len = std::stoul(m[1]);
-    const std::size_t at = static_cast<std::size_t>(m.position(0) + m.length(0));
+    const std::size_t image = pdf.find("/Subtype /Image");
+    const std::size_t lengthKey = pdf.find("/Length ", image);
+    ASSERT_NE(lengthKey, std::string::npos);
+    const std::size_t len = std::stoul(pdf.substr(lengthKey + 8));
+    const std::size_t at = pdf.find(">>\nstream\n", lengthKey) + 10;
     std::vector<std::uint8_t> raw(18);
     uLongf rawLen = raw.size();
     ASSERT_EQ(uncompress(raw.data(), &rawLen, reinterpret_cast<const Bytef*>(pdf.data() + at), len), Z_OK);
