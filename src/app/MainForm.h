@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -11,6 +12,7 @@ class QLabel;
 class QListWidget;
 class QMdiArea;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 class QSlider;
 class QSplitter;
@@ -112,6 +114,13 @@ public:
     // Scanners and cameras (MainFormAcquire.cpp).
     void Selectscanner1Click();
     void Acquire1Click();
+    // Printing (MainFormPrint.cpp): printer set-up, the preview window and
+    // the print dialog on the active document's picture.
+    void Printersetup1Click();
+    void PrintPreview1Click();
+    void Print1Click();
+    // The program's current printer, made on first use.
+    QPrinter* printer();
 
     // Dialogs that commands open; tests may replace them.
     std::function<QString()> openFileNameProvider;                    // empty = cancelled
@@ -234,6 +243,7 @@ private:
     Tfrmdicomread* dicomReader_ = nullptr;
     bool updating_ = false;
     bool shownOnce_ = false;
+    std::shared_ptr<QPrinter> printer_;  // shared_ptr: deleted where QPrinter is known
 };
 
 }  // namespace vtl

@@ -84,9 +84,9 @@ void TMainForm::buildMenus() {
     FileSaveAsItem = addItem(File1, QStringLiteral("FileSaveAsItem"), QStringLiteral("&A另存为..."),
                              QStringLiteral("Save current file as..."), &TMainForm::FileSaveAsItemClick, true);
     File1->addSeparator();
-    Printersetup1 = addItem(File1, QStringLiteral("Printersetup1"), QStringLiteral("打印设置"), QStringLiteral("打印设置"), nullptr, false);
-    PrintPreview1 = addItem(File1, QStringLiteral("PrintPreview1"), QStringLiteral("预览..."), QStringLiteral("预览"), nullptr, true);
-    Print1 = addItem(File1, QStringLiteral("Print1"), QStringLiteral("&P打印..."), QStringLiteral("P打印"), nullptr, true);
+    Printersetup1 = addItem(File1, QStringLiteral("Printersetup1"), QStringLiteral("打印设置"), QStringLiteral("打印设置"), &TMainForm::Printersetup1Click, false);
+    PrintPreview1 = addItem(File1, QStringLiteral("PrintPreview1"), QStringLiteral("预览..."), QStringLiteral("预览"), &TMainForm::PrintPreview1Click, true);
+    Print1 = addItem(File1, QStringLiteral("Print1"), QStringLiteral("&P打印..."), QStringLiteral("P打印"), &TMainForm::Print1Click, true);
     File1->addSeparator();
     FileExitItem = addItem(File1, QStringLiteral("FileExitItem"), QStringLiteral("&x退出"), QStringLiteral("Exit the application"),
                            &TMainForm::FileExitItemClick, false, QKeySequence(QStringLiteral("Alt+F4")));

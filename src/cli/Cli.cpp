@@ -17,6 +17,7 @@ StepTable buildTable() {
     registerDicomSteps(t);
     registerBrowserSteps(t);
     registerAcquireSteps(t);
+    registerPrintSteps(t);
     return t;
 }
 

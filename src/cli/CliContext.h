@@ -11,6 +11,7 @@
 #include "core/ImageBuffer.h"
 #include "core/Selection.h"
 #include "imagefiles/ImageIO.h"
+#include "print/PrintSettings.h"
 
 namespace vtl::cli {
 
@@ -22,6 +23,13 @@ class CliError : public std::runtime_error {
 public:
     CliError(ExitCode code, const std::string& what) : std::runtime_error(what), code(code) {}
     ExitCode code;
+};
+
+// The print settings of `--param print.KEY=VALUE`, for --print-pdf.
+struct PrintOptions {
+    TPrintSettings settings;
+    std::string paper = "letter";
+    double dpi = 300;  // the printer that --print-pdf stands for
 };
 
 // What the steps act on: one document, as a window shows one (picture,
@@ -40,6 +48,7 @@ struct Context {
     std::ostream* err = nullptr;  // progress bar
     // Anything a later step needs from an earlier one (the DICOM listing, ...).
     std::map<std::string, std::string> notes;
+    PrintOptions print;
 };
 
 struct Step {
@@ -99,6 +108,9 @@ void registerOperationSteps(StepTable& t);
 void registerDicomSteps(StepTable& t);
 void registerBrowserSteps(StepTable& t);  // --thumbnail
 void registerAcquireSteps(StepTable& t);
+void registerPrintSteps(StepTable& t);
+// One print.KEY=VALUE of --param (KEY without "print."); returns "" or what is wrong.
+std::string setPrintParam(PrintOptions& p, const std::string& key, const std::string& value);
 
 // Runs the tool; returns the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -43,13 +43,27 @@ void registerFileSteps(StepTable& t) {
                    throw CliError(kOutput, e.what());
                }
            }});
-    t.add({{"--param"}, 1, "KEY=VALUE", "set a save parameter (jpeg.quality, tiff.compression, png.compression, ...)",
-           [](Context& c, const std::string& kv) {
-               const auto eq = kv.find('=');
-               if (eq == std::string::npos) throw CliError(kUsage, "--param takes KEY=VALUE, got '" + kv + "'");
-               const std::string e = setSaveParam(c.doc.saveParams, kv.substr(0, eq), kv.substr(eq + 1));
-               if (!e.empty()) throw CliError(kUsage, "--param: " + e);
-           }});
+    Step param{{"--param"}, 1, "KEY=VALUE",
+               "set a save parameter (jpeg.quality, tiff.compression, png.compression, ...) or a print setting "
+               "(print.position, print.size, ...)",
+               [](Context& c, const std::string& kv) {
+                   const auto eq = kv.find('=');
+                   if (eq == std::string::npos) throw CliError(kUsage, "--param takes KEY=VALUE, got '" + kv + "'");
+                   const std::string key = kv.substr(0, eq);
+                   const std::string e = key.rfind("print.", 0) == 0
+                                             ? setPrintParam(c.print, key.substr(6), kv.substr(eq + 1))
+                                             : setSaveParam(c.doc.saveParams, key, kv.substr(eq + 1));
+                   if (!e.empty()) throw CliError(kUsage, "--param: " + e);
+               }};
+    // Print settings are checked before any file is touched.
+    param.check = [](const std::string& kv) {
+        const auto eq = kv.find('=');
+        if (eq == std::string::npos || kv.rfind("print.", 0) != 0) return;
+        PrintOptions scratch;
+        const std::string e = setPrintParam(scratch, kv.substr(6, eq - 6), kv.substr(eq + 1));
+        if (!e.empty()) throw CliError(kUsage, "--param: " + e);
+    };
+    t.add(std::move(param));
     t.add({{"--info"}, 0, "", "print WIDTHxHEIGHTxBITSbit", [](Context& c, const std::string&) {
                *c.out << c.image.width() << "x" << c.image.height() << "x" << c.image.bitsPerPixel() << "bit\n";
            }});
