@@ -58,8 +58,6 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
         }
         hi[k] = static_cast<std::uint8_t>(std::min(i, 255));
     }
-    std::array<std::uint8_t, 9 * 255 + 1> ninth{};
-    for (std::size_t s = 0; s < ninth.size(); ++s) ninth[s] = static_cast<std::uint8_t>(s / 9);
 
     const std::size_t n = static_cast<std::size_t>(w) * 3;
     const std::size_t padded = n + 6;
@@ -75,7 +73,10 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
         paddedRow(image, std::min(y + 1, h - 1), below);
         for (std::size_t j = 0; j < padded; ++j)
             column[j] = static_cast<std::uint16_t>(above[j] + mid[j] + below[j]);
-        for (std::size_t j = 0; j < n; ++j) mean[j] = ninth[column[j] + column[j + 3] + column[j + 6]];
+        // s * 7282 >> 16 is s div 9 for every sum of nine bytes (s <= 2295), and vectorizes.
+        for (std::size_t j = 0; j < n; ++j)
+            mean[j] = static_cast<std::uint8_t>(
+                (static_cast<std::uint32_t>(column[j] + column[j + 3] + column[j + 6]) * 7282u) >> 16);
         std::uint8_t* d = image.scanline(y);
         const std::uint8_t* c = mid + 3;
         for (std::size_t j = 0; j < n; j += 3) {
