@@ -59,6 +59,10 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
         hi[k] = static_cast<std::uint8_t>(std::min(i, 255));
     }
 
+    std::array<std::uint8_t, 512> ranks{};  // lo, then hi
+    std::copy(lo.begin(), lo.end(), ranks.begin());
+    std::copy(hi.begin(), hi.end(), ranks.begin() + 256);
+
     const std::size_t n = static_cast<std::size_t>(w) * 3;
     const std::size_t padded = n + 6;
     std::vector<std::uint8_t> rows(3 * padded);
@@ -80,22 +84,17 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
         std::uint8_t* d = image.scanline(y);
         const std::uint8_t* c = mid + 3;
         for (std::size_t j = 0; j < n; j += 3) {
-            const int L = grayValue(c[j + 2], c[j + 1], c[j]);
+            const auto L = static_cast<std::size_t>(grayValue(c[j + 2], c[j + 1], c[j]));
             const int E = grayValue(mean[j + 2], mean[j + 1], mean[j]);
-            const std::uint8_t* table = nullptr;
-            if (lo[static_cast<std::size_t>(L)] == hi[static_cast<std::size_t>(L)] || E < lo[static_cast<std::size_t>(L)])
-                table = lo.data();
-            else if (E > hi[static_cast<std::size_t>(L)])
-                table = hi.data();
-            if (table) {
-                d[j] = table[c[j]];
-                d[j + 1] = table[c[j + 1]];
-                d[j + 2] = table[c[j + 2]];
-            } else {
-                d[j] = mean[j];
-                d[j + 1] = mean[j + 1];
-                d[j + 2] = mean[j + 2];
-            }
+            // 0: the levels' lower ends, 1: their upper ends, 2: the mean colour.
+            // Chosen without branches: on a photograph the choice changes from pixel to pixel.
+            const int toLow = (lo[L] == hi[L]) | (E < lo[L]);
+            const int toHigh = E > hi[L];
+            const int choice = toLow ? 0 : toHigh ? 1 : 2;
+            const std::uint8_t* ends = ranks.data() + (choice & 1) * 256;
+            const auto keepMean = static_cast<std::uint8_t>(-(choice >> 1));
+            for (std::size_t k = 0; k < 3; ++k)
+                d[j + k] = static_cast<std::uint8_t>((mean[j + k] & keepMean) | (ends[c[j + k]] & ~keepMean));
         }
         std::uint8_t* freed = above;
         above = mid;

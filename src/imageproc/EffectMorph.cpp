@@ -33,11 +33,11 @@ void rowExtremes(const TImageBuffer& src, std::int32_t y, int r, std::uint8_t* g
         const std::int32_t lo = std::max(0, x - r), hi = std::min(w - 1, x + r);
         std::uint8_t best = gray[lo];
         std::int32_t at = lo;
-        for (std::int32_t k = lo + 1; k <= hi; ++k)
-            if (beats<Max>(gray[k], best)) {
-                best = gray[k];
-                at = k;
-            }
+        for (std::int32_t k = lo + 1; k <= hi; ++k) {
+            const bool better = beats<Max>(gray[k], best);
+            best = better ? gray[k] : best;
+            at = better ? k : at;
+        }
         val[x] = best;
         off[x] = static_cast<std::int8_t>(at - x);
     }
@@ -70,11 +70,12 @@ void morphPass(TImageBuffer& image, int r, const ProgressFn& progress) {
         }
         for (std::int32_t yy = top + 1; yy <= bottom; ++yy) {
             const std::uint8_t* v = val.data() + static_cast<std::size_t>(yy % ring) * uw;
-            for (std::size_t x = 0; x < uw; ++x)
-                if (beats<Max>(v[x], best[x])) {
-                    best[x] = v[x];
-                    bestRow[x] = yy;
-                }
+            // Selections, not branches: which row wins changes from pixel to pixel.
+            for (std::size_t x = 0; x < uw; ++x) {
+                const bool better = beats<Max>(v[x], best[x]);
+                best[x] = better ? v[x] : best[x];
+                bestRow[x] = better ? yy : bestRow[x];
+            }
         }
         std::uint8_t* d = image.scanline(y);
         for (std::int32_t x = 0; x < w; ++x, d += 3) {
