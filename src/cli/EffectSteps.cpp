@@ -9,6 +9,13 @@
 namespace vtl::cli {
 namespace {
 
+std::string pageNames() {
+    std::string pages;
+    for (const auto& o : operations().all())
+        if (o->id.starts_with("Effect.")) pages += (pages.empty() ? "" : ", ") + o->id.substr(7);
+    return pages;
+}
+
 struct EffectArgs {
     const Operation* op = nullptr;
     ParamValues values;
@@ -19,12 +26,7 @@ EffectArgs parseEffect(const std::string& arg) {
     const std::string page = arg.substr(0, comma);
     EffectArgs e;
     e.op = page.empty() ? nullptr : operations().find("Effect." + page);
-    if (!e.op) {
-        std::string pages;
-        for (const auto& o : operations().all())
-            if (o->id.starts_with("Effect.")) pages += (pages.empty() ? "" : ", ") + o->id.substr(7);
-        throw CliError(kUsage, "--effect: unknown page '" + page + "' (one of " + pages + ")");
-    }
+    if (!e.op) throw CliError(kUsage, "--effect: unknown page '" + page + "' (one of " + pageNames() + ")");
     const std::string err =
         parseKeyValues(*e.op, comma == std::string::npos ? std::string() : arg.substr(comma + 1), e.values);
     if (!err.empty()) throw CliError(kUsage, "--effect " + page + ": " + err);
@@ -38,7 +40,7 @@ void registerEffectSteps(StepTable& t) {
     s.names = {"--effect"};
     s.argCount = 1;
     s.argHelp = "PAGE[,KEY=VALUE]...";
-    s.help = "one page of the effects dialog (contrast, hsv, hsl, rgb, filter, equalize, morph, rotate, ...)";
+    s.help = "one page of the effects dialog, keys left out at their defaults; PAGE is one of " + pageNames();
     s.run = [](Context& c, const std::string& arg) {
         const EffectArgs e = parseEffect(arg);
         applyOperation(c.doc, *e.op, e.values);
