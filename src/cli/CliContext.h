@@ -111,6 +111,8 @@ void registerAcquireSteps(StepTable& t);
 void registerPrintSteps(StepTable& t);
 // One print.KEY=VALUE of --param (KEY without "print."); returns "" or what is wrong.
 std::string setPrintParam(PrintOptions& p, const std::string& key, const std::string& value);
+// --effect, over every registered page of the effects dialog.
+void registerEffectSteps(StepTable& t);
 
 // Runs the tool; returns the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
