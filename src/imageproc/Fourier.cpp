@@ -201,7 +201,7 @@ void inversePlaneInto(Plane& plane, const FftPlan& p, const Spectrum& geometry, 
     double lo = 0, hi = 0;
     bool first = true;
     for (auto& z : plane) {
-        const double m = std::hypot(z.real(), z.imag());
+        const double m = std::sqrt(z.real() * z.real() + z.imag() * z.imag());
         z = {m, 0.0};
         if (first) {
             lo = hi = m;
@@ -273,7 +273,7 @@ TImageBuffer spectrumPicture(const Spectrum& s) {
     for (std::size_t c = 0; c < s.channels.size(); ++c) {
         const Plane& plane = s.channels[c];
         for (std::size_t i = 0; i < v.size(); ++i) {
-            const double m = std::hypot(plane[i].real(), plane[i].imag());
+            const double m = std::sqrt(plane[i].real() * plane[i].real() + plane[i].imag() * plane[i].imag());
             v[i] = m > 0 ? 0.5 * std::log(m) : 0.0;
         }
         const auto [lo0, hi0] = std::minmax_element(v.begin(), v.end());

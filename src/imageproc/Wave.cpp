@@ -39,28 +39,33 @@ void Wave(TImageBuffer& image, const WaveSettings& st, const ProgressFn& progres
     g.reflective = st.reflective;
 
     const TImageBuffer src = image;
-    // Rows counted from the bottom: row v is scanline H - 1 - v.
+    // Storage is bottom-up, so row v from the bottom starts at bits() + v * rowBytes.
+    const std::uint8_t* base = src.bits();
+    const std::size_t stride = src.rowBytes();
+    const int maxX = std::max(W - 2, 0), maxY = std::max(H - 2, 0);
+    // A 2 x 2 square always fits unless the picture is one pixel wide or high;
+    // then its missing neighbours count as black.
+    const bool narrow = W < 2 || H < 2;
     auto pixel = [&](int x, int v) -> const std::uint8_t* {
         static constexpr std::uint8_t kBlack[3] = {0, 0, 0};
         if (x < 0 || x >= W || v < 0 || v >= H) return kBlack;
-        return src.scanline(H - 1 - v) + 3 * static_cast<std::size_t>(x);
+        return base + static_cast<std::size_t>(v) * stride + 3 * static_cast<std::size_t>(x);
     };
-    const int maxX = std::max(W - 2, 0), maxY = std::max(H - 2, 0);
 
     // The height depends on the distance from the centre alone, which is the
     // same for a pixel and its mirror images across the centre lines: each
     // row's heights are worked out for the left half and reused on the right,
     // and a row and its mirror row are done together.
     const int half = W / 2 + 1;
-    std::vector<double> mxs(static_cast<std::size_t>(W)), hs(static_cast<std::size_t>(half));
+    std::vector<double> mxs(static_cast<std::size_t>(W)), hs(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) mxs[static_cast<std::size_t>(x)] = (x - g.cx) * g.sx;
     int rowsDone = 0;
     auto doRow = [&](int v) {
         const double my = (v - g.cy) * g.sy;
-        std::uint8_t* d = image.scanline(H - 1 - v);
+        std::uint8_t* d = image.bits() + static_cast<std::size_t>(v) * image.rowBytes();
         for (int x = 0; x < W; ++x) {
             const double mx = mxs[static_cast<std::size_t>(x)];
-            const double s = hs[static_cast<std::size_t>(std::min(x, W - 1 - x))];
+            const double s = hs[static_cast<std::size_t>(x)];
             double px, py;
             if (g.reflective) {
                 px = g.cx + mx * s / g.sx;
@@ -69,28 +74,44 @@ void Wave(TImageBuffer& image, const WaveSettings& st, const ProgressFn& progres
                 px = (s + mx) / g.sx + g.cx;
                 py = (s + my) / g.sy + g.cy;
             }
-            const double tx = std::trunc(px), ty = std::trunc(py);
+            // The points lie within a few times the amplitude and the picture's
+            // size, far inside what a 64-bit integer holds, so the conversion truncates exactly.
+            const double tx = static_cast<double>(static_cast<long long>(px));
+            const double ty = static_cast<double>(static_cast<long long>(py));
             double fx = px - tx, fy = py - ty;
             if (fx < 0) fx += 1.0;
             if (fy < 0) fy += 1.0;
-            // Clamped while still a double, so that no distance overflows an int.
             const int ix = static_cast<int>(std::clamp(tx, 0.0, static_cast<double>(maxX)));
             const int iy = static_cast<int>(std::clamp(ty, 0.0, static_cast<double>(maxY)));
-            const std::uint8_t* p00 = pixel(ix, iy);
-            const std::uint8_t* p10 = pixel(ix + 1, iy);
-            const std::uint8_t* p01 = pixel(ix, iy + 1);
-            const std::uint8_t* p11 = pixel(ix + 1, iy + 1);
+            const std::uint8_t *p00, *p10, *p01, *p11;
+            if (narrow) {
+                p00 = pixel(ix, iy);
+                p10 = pixel(ix + 1, iy);
+                p01 = pixel(ix, iy + 1);
+                p11 = pixel(ix + 1, iy + 1);
+            } else {
+                p00 = base + static_cast<std::size_t>(iy) * stride + 3 * static_cast<std::size_t>(ix);
+                p10 = p00 + 3;
+                p01 = p00 + stride;
+                p11 = p01 + 3;
+            }
+            // A blend of bytes with weights in [0, 1] stays within 0..255.
+            const double gx = 1.0 - fx, gy = 1.0 - fy;
             for (int c = 0; c < 3; ++c) {
-                const double top = (1.0 - fx) * p00[c] + fx * p10[c];
-                const double bottom = (1.0 - fx) * p01[c] + fx * p11[c];
-                d[3 * x + c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>((1.0 - fy) * top + fy * bottom), 0, 255));
+                const double top = gx * p00[c] + fx * p10[c];
+                const double bottom = gx * p01[c] + fx * p11[c];
+                d[3 * x + c] = static_cast<std::uint8_t>(static_cast<int>(gy * top + fy * bottom));
             }
         }
         reportProgress(progress, rowsDone++, 0, H);
     };
     for (int v = 0; v <= H - 1 - v; ++v) {
         const double my = (v - g.cy) * g.sy;
-        for (int x = 0; x < half && x < W; ++x) hs[static_cast<std::size_t>(x)] = height(g, mxs[static_cast<std::size_t>(x)], my);
+        for (int x = 0; x < half && x < W; ++x) {
+            const double h0 = height(g, mxs[static_cast<std::size_t>(x)], my);
+            hs[static_cast<std::size_t>(x)] = h0;
+            hs[static_cast<std::size_t>(W - 1 - x)] = h0;
+        }
         doRow(v);
         if (H - 1 - v != v) doRow(H - 1 - v);
     }
