@@ -185,6 +185,7 @@ void clearPlane(Plane& plane, int n, int x1, int y1, int x2, int y2) {
     y1 = std::max(y1, 0);
     x2 = std::min(x2, n - 1);
     y2 = std::min(y2, n - 1);
+    if (x1 > x2 || y1 > y2) return;  // wholly outside the square
     for (int y = y1; y <= y2; ++y)
         std::fill(plane.begin() + static_cast<std::ptrdiff_t>(y) * n + x1,
                   plane.begin() + static_cast<std::ptrdiff_t>(y) * n + x2 + 1, std::complex<double>());

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/Color.h"
+
 using namespace vtl;
 using vtl::test::px;
 using vtl::test::Px;
@@ -97,4 +102,35 @@ TEST(BumpMap, LightFarOutsideThePictureAndOneRowPictures) {
     s.width = s.height = 1;
     BumpMap(img, s);
     for (int x = 0; x < 7; ++x) EXPECT_EQ(px(img, x, 0), (Px{0, 0, 0}));
+}
+
+// The plain form: the light table and every division worked out per pixel.
+TEST(BumpMap, SameAsThePlainForm) {
+    const TImageBuffer src = test::gradient(23, 17);
+    auto gray = [&](int x, int y) {
+        const Px p = px(src, x, y);
+        return grayValue(p.r, p.g, p.b);
+    };
+    const BumpSettings cases[] = {{11, 8, 11, 11, {255, 255, 255}, 0}, {3, 15, 7, 4, {200, 90, 10}, 35},
+                                  {-40, 60, 5, 9, {0, 255, 128}, 100}, {22, 0, -6, 3, {255, 255, 255}, 70}};
+    for (const BumpSettings& s : cases) {
+        TImageBuffer img = src;
+        BumpMap(img, s);
+        const double frac[3] = {s.color.b / 255.0, s.color.g / 255.0, s.color.r / 255.0};
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 23; ++x) {
+                const int gx = gray(std::min(x + 1, 22), y) - gray(std::max(x - 1, 0), y);
+                const int gy = gray(x, std::min(y + 1, 16)) - gray(x, std::max(y - 1, 0));
+                const int i = std::clamp(gx - static_cast<int>((x - s.x) / static_cast<double>(s.width) * 128) + 128, 0, 255);
+                const int j = std::clamp(gy - static_cast<int>((y - s.y) / static_cast<double>(s.height) * 128) + 128, 0, 255);
+                const double d = std::sqrt(((i - 128) / 128.0) * ((i - 128) / 128.0) + ((j - 128) / 128.0) * ((j - 128) / 128.0));
+                const int light = std::min(255, static_cast<int>(std::max(0.0, 1 - d) * 256));
+                const std::uint8_t* before = src.scanline(y) + 3 * x;
+                const std::uint8_t* after = img.scanline(y) + 3 * x;
+                for (int c = 0; c < 3; ++c) {
+                    const double v = before[c] * s.quantity / 100.0 + light * (100 - s.quantity) / 100.0 * frac[c];
+                    ASSERT_EQ(after[c], std::clamp(static_cast<int>(std::nearbyint(v)), 0, 255)) << x << "," << y << " c " << c;
+                }
+            }
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -89,7 +90,7 @@ TEST(Fourier, PaddingPlacementCentringAndScaling) {
 // Nothing cleared: back comes each channel divided by its largest value,
 // stretched from the square's [min, max] (0 where the square has padding).
 TEST(Fourier, RoundTripGivesTheStretchedPicture) {
-    for (const auto& [w, h] : {std::pair{5, 3}, std::pair{7, 12}, std::pair{8, 8}, std::pair{1, 1}, std::pair{20, 9}}) {
+    for (const auto& [w, h] : {std::pair{5, 3}, std::pair{7, 12}, std::pair{8, 8}, std::pair{1, 1}, std::pair{20, 9}, std::pair{100, 37}}) {
         const TImageBuffer img = test::gradient(w, h);
         const bool padded = w != h || (w & (w - 1)) != 0;
         for (const bool gray : {true, false}) {
@@ -139,6 +140,25 @@ TEST(Fourier, ClearingTheWholeSquareGivesAFlatPicture) {
         FourierFilter(page, gray, {true, 15, 15, 0, 0});  // corners in either order
         EXPECT_TRUE(page.samePixels(out));
     }
+}
+
+TEST(Fourier, RectanglesOutsideTheSquareClearNothing) {
+    const TImageBuffer img = test::gradient(6, 5);
+    const Spectrum before = forwardFourier(img, false);
+    for (const auto& r : {std::array{20, 0, 30, 7}, std::array{0, 9, 7, 12}, std::array{-9, -9, -1, -1}}) {
+        Spectrum s = before;
+        clearFrequencies(s, r[0], r[1], r[2], r[3]);
+        EXPECT_EQ(s.channels, before.channels);
+    }
+    Spectrum s = before;
+    clearFrequencies(s, 6, -3, 40, 1);  // columns 6, 7 of rows 0, 1
+    for (std::size_t c = 0; c < 3; ++c)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const auto i = static_cast<std::size_t>(y * 8 + x);
+                const bool cleared = x >= 6 && y <= 1;
+                EXPECT_EQ(s.channels[c][i], cleared ? C() : before.channels[c][i]) << x << "," << y;
+            }
 }
 
 TEST(Fourier, ClearingTheZeroFrequencyRemovesTheMean) {
