@@ -117,7 +117,7 @@ private:
             cb.setDib(writeClipboardDib(pastePicture));
             cb.close();
         }
-        // Without a step (the effects dialog's pages) the dialog's defaults hold.
+        // An operation without a step (an effects page) runs with its defaults.
         ParamValues params = defaultParams(op);
         if (!op.step.empty()) QVERIFY2(parseArguments(op, arg, params).empty(), label);
         for (const auto& p : op.params)  // the dialog's choice: the picture the file holds
