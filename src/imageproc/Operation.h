@@ -160,6 +160,7 @@ void registerGeometryOperations(OperationRegistry& r);
 void registerColorOperations(OperationRegistry& r);
 void registerMergeOperations(OperationRegistry& r);
 void registerAnalysisOperations(OperationRegistry& r);
+void registerDistortOperations(OperationRegistry& r);
 void registerEffectOperations(OperationRegistry& r);
 
 // Parameter text handling shared by the command line and the dialogs.

@@ -101,6 +101,7 @@ const OperationRegistry& operations() {
         registerColorOperations(r);
         registerMergeOperations(r);
         registerAnalysisOperations(r);
+        registerDistortOperations(r);
         registerEffectOperations(r);
         return r;
     }();
