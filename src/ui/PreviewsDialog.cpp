@@ -1073,10 +1073,10 @@ void TfPreviews::ResultClick(QPoint client) {
     const int tag = activeTag();
     const QPoint at = PreviewResult->clientToImage(client);
     const TImageBuffer& shown = PreviewResult->image();
+    // Clicks beside the preview (on the view's background) pick nothing.
+    if (at.x() < 0 || at.y() < 0 || at.x() >= shown.width() || at.y() >= shown.height()) return;
     if (tag == epHSV) {
-        if (at.x() < 0 || at.y() < 0 || at.x() >= shown.width() || at.y() >= shown.height() ||
-            shown.format() != PixelFormat::Rgb24)
-            return;
+        if (shown.format() != PixelFormat::Rgb24) return;
         const std::uint8_t* p = shown.scanline(at.y()) + 3 * at.x();
         BaseColor->setColor(makeColor(p[2], p[1], p[0]));
         ColorBoxChange();

@@ -299,7 +299,7 @@ private slots:
     }
 
     void resultClickSetsTheCentreThroughTheZoom() {
-        auto d = open(kEffectsSet, gradient(100, 80));
+        auto d = open(kEffectsSet, gradient(200, 160));
         showPage(*d, epBumpMap);
         d->PreviewSource->setZoom(200);
         d->PreviewSource->setOrigin(40, 20);
