@@ -14,6 +14,7 @@ StepTable buildTable() {
     registerFileSteps(t);
     registerSelectionSteps(t);
     registerOperationSteps(t);
+    registerEffectSteps(t);
     registerDicomSteps(t);
     return t;
 }

@@ -89,6 +89,8 @@ void registerSelectionSteps(StepTable& t);
 // Every registered picture operation that has a step.
 void registerOperationSteps(StepTable& t);
 void registerDicomSteps(StepTable& t);
+// --effect, over every registered page of the effects dialog.
+void registerEffectSteps(StepTable& t);
 
 // Runs the tool; returns the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -27,6 +27,19 @@ bool limitedBox(const Operation& op, const TImageBuffer& img, const TSelection& 
     return true;
 }
 
+// Writes the processed box back through the mask. A result of another size
+// (a rotation) is written only where it overlaps the box, from its top-left.
+void writeBack(TImageBuffer& img, const TImageBuffer& box, const TSelectionMask& mask, std::int32_t l, std::int32_t t,
+               std::int32_t w, std::int32_t h) {
+    if (box.format() != img.format()) return;
+    if (box.width() <= w && box.height() <= h) {
+        writeThroughMask(img, box, mask, l, t);
+        return;
+    }
+    const std::int32_t cw = std::min(w, box.width()), ch = std::min(h, box.height());
+    if (cw > 0 && ch > 0) writeThroughMask(img, copyRect(box, 0, 0, cw, ch), mask, l, t);
+}
+
 std::string captionOf(const Operation& op, const OperationRun& r) {
     return r.undoCaption.empty() ? op.undoCaption : r.undoCaption;
 }
@@ -68,8 +81,7 @@ ApplyResult applyOperation(Document& doc, const Operation& op, const ParamValues
     result.outputNames = std::move(r.outputNames);
     result.report = std::move(r.report);
     if (op.kind != OperationKind::ChangesPicture || !r.changed) return result;
-    if (limited && box.width() == w && box.height() == h && box.format() == img.format())
-        writeThroughMask(img, box, doc.selection().mask, l, t);
+    if (limited) writeBack(img, box, doc.selection().mask, l, t, w, h);
     if (savesUndo) doc.undo().push(std::move(before), captionOf(op, r));
     result.changed = true;
     if (r.notify) doc.pictureChanged();
@@ -86,7 +98,8 @@ std::unique_ptr<OperationJob> OperationJob::prepare(const Document& doc, const O
     const TImageBuffer& img = doc.image();
     job->selection_ = doc.selection();
     job->background_ = doc.background;
-    std::int32_t w = 0, h = 0;
+    std::int32_t& w = job->width_;
+    std::int32_t& h = job->height_;
     job->limited_ = limitedBox(op, img, job->selection_, job->left_, job->top_, w, h);
     if (job->limited_) {
         if (w <= 0 || h <= 0) return nullptr;
@@ -124,7 +137,7 @@ ApplyResult OperationJob::commit(Document& doc) {
     const bool savesUndo = op_.policy & kSavesUndo;
     if (limited_) {
         if (savesUndo) doc.undo().push(img, caption_);
-        if (work_.format() == img.format()) writeThroughMask(img, work_, selection_.mask, left_, top_);
+        writeBack(img, work_, selection_.mask, left_, top_, width_, height_);
     } else {
         if (savesUndo) doc.undo().push(std::move(img), caption_);
         img = std::move(work_);

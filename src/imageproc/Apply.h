@@ -50,6 +50,7 @@ private:
     TColor background_ = 0;
     bool limited_ = false;  // work_ is the selection's box
     std::int32_t left_ = 0, top_ = 0;
+    std::int32_t width_ = 0, height_ = 0;  // the selection's box
     std::exception_ptr failure_;
     bool changed_ = false;
     bool notify_ = true;

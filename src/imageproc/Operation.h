@@ -40,6 +40,8 @@ struct ParamSpec {
     double aliasValue = 0;
     // Set by the dialog only: not on the command line, where its default holds.
     bool guiOnly = false;
+    // Text only: a further check of the value; returns an error text, empty when good.
+    std::function<std::string(const std::string&)> check;
 };
 
 // Typed parameter values, by key.
@@ -158,6 +160,8 @@ void registerGeometryOperations(OperationRegistry& r);
 void registerColorOperations(OperationRegistry& r);
 void registerMergeOperations(OperationRegistry& r);
 void registerAnalysisOperations(OperationRegistry& r);
+void registerEffectOperations(OperationRegistry& r);
+void registerDistortOperations(OperationRegistry& r);
 
 // Parameter text handling shared by the command line and the dialogs.
 // Sets one value from its command-line text; returns an error text, empty on success.
@@ -167,5 +171,9 @@ ParamValues defaultParams(const Operation& op, const CommandBinding* binding = n
 // Parses a whole command-line argument ("30,interpolate") into values over the
 // defaults. Returns an error text, empty on success.
 std::string parseArguments(const Operation& op, const std::string& argument, ParamValues& out);
+// Parses "KEY=VALUE,KEY=VALUE..." into values over the defaults; unknown keys,
+// keys the dialog alone sets and bad values are errors. Returns an error text,
+// empty on success.
+std::string parseKeyValues(const Operation& op, const std::string& text, ParamValues& out);
 
 }  // namespace vtl

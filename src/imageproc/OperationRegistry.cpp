@@ -101,6 +101,8 @@ const OperationRegistry& operations() {
         registerColorOperations(r);
         registerMergeOperations(r);
         registerAnalysisOperations(r);
+        registerEffectOperations(r);
+        registerDistortOperations(r);
         return r;
     }();
     return registry;
@@ -192,6 +194,10 @@ std::string parseParam(const ParamSpec& spec, const std::string& text, ParamValu
         return {};
     }
     case ParamType::Text:
+        if (spec.check)
+            if (const std::string err = spec.check(text); !err.empty()) return what + ": " + err;
+        out.setText(spec.key, text);
+        return {};
     case ParamType::ClipboardPicture:
     case ParamType::Picture: out.setText(spec.key, text); return {};
     }
@@ -254,6 +260,30 @@ std::string parseArguments(const Operation& op, const std::string& argument, Par
         if (p.type == ParamType::Flag && parts[i] != (p.choices.empty() ? p.key : p.choices[0])) return usage;
         std::string err = parseParam(p, parts[i], out);
         if (!err.empty()) return op.step + ": " + err;
+    }
+    return {};
+}
+
+std::string parseKeyValues(const Operation& op, const std::string& text, ParamValues& out) {
+    out = defaultParams(op);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(',', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string pair = text.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string::npos) return "expected KEY=VALUE, got '" + pair + "'";
+        const std::string key = pair.substr(0, eq);
+        const ParamSpec* spec = op.param(key);
+        if (!spec || spec->guiOnly) {
+            std::string keys;
+            for (const auto& p : op.params)
+                if (!p.guiOnly) keys += (keys.empty() ? "" : ", ") + p.key;
+            return "unknown key '" + key + "' (" + (keys.empty() ? std::string("none") : "one of " + keys) + ")";
+        }
+        const std::string err = parseParam(*spec, pair.substr(eq + 1), out);
+        if (!err.empty()) return err;
     }
     return {};
 }

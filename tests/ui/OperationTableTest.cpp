@@ -117,8 +117,9 @@ private:
             cb.setDib(writeClipboardDib(pastePicture));
             cb.close();
         }
-        ParamValues params;
-        QVERIFY2(parseArguments(op, op.step.empty() ? std::string() : arg, params).empty(), label);
+        // An operation without a step (an effects page) runs with its defaults.
+        ParamValues params = defaultParams(op);
+        if (!op.step.empty()) QVERIFY2(parseArguments(op, arg, params).empty(), label);
         for (const auto& p : op.params)  // the dialog's choice: the picture the file holds
             if (p.type == ParamType::Picture) params.setPicture(p.key, std::make_shared<const TImageBuffer>(pastePicture));
         ApplyResult gui;

@@ -1,0 +1,129 @@
+// The equalization page: threshold, range, and equalization by the 3 x 3 mean.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "imageproc/EffectDetail.h"
+#include "imageproc/Effects.h"
+
+namespace vtl {
+namespace {
+
+// Threshold and range of one channel composed into one table.
+detail::ChannelTable levelTable(int low, int high, bool threshold, int rangeLow, int rangeHigh, bool range) {
+    detail::ChannelTable t{};
+    const double span = 255 - rangeLow == 0 ? 1.0 : 255.0 - rangeLow;
+    const double top = std::max(rangeHigh, 1);
+    for (int v0 = 0; v0 < 256; ++v0) {
+        long long v = v0;
+        if (threshold) {
+            if (v <= low) v = 0;
+            if (v > high) v = 255;
+        }
+        if (range) {
+            v = detail::clampByte(static_cast<long long>(std::nearbyint((v - rangeLow) / span * 255.0)));
+            v = detail::clampByte(static_cast<long long>(std::nearbyint(v / top * 255.0)));
+        }
+        t[static_cast<std::size_t>(v0)] = static_cast<std::uint8_t>(v);
+    }
+    return t;
+}
+
+void paddedRow(const TImageBuffer& image, std::int32_t y, std::uint8_t* out) {
+    const std::int32_t w = image.width();
+    const std::uint8_t* s = image.scanline(y);
+    std::memcpy(out, s, 3);
+    std::memcpy(out + 3, s, static_cast<std::size_t>(w) * 3);
+    std::memcpy(out + 3 + static_cast<std::size_t>(w) * 3, s + static_cast<std::size_t>(w - 1) * 3, 3);
+}
+
+void equalize(TImageBuffer& image, const ProgressFn& progress) {
+    const std::int32_t w = image.width(), h = image.height();
+    std::array<std::uint64_t, 256> count{};
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* p = image.scanline(y);
+        for (std::int32_t x = 0; x < w; ++x, p += 3) ++count[static_cast<std::size_t>(grayValue(p[2], p[1], p[0]))];
+    }
+    // Each gray level gets the span of output levels its share of the pixels covers.
+    const double share = static_cast<double>(w) * static_cast<double>(h) / 256.0;
+    std::array<std::uint8_t, 256> lo{}, hi{};
+    double acc = 0;
+    int i = 0;
+    for (std::size_t k = 0; k < 256; ++k) {
+        lo[k] = static_cast<std::uint8_t>(std::min(i, 255));
+        acc += static_cast<double>(count[k]);
+        while (acc > share) {
+            acc -= share;
+            ++i;
+        }
+        hi[k] = static_cast<std::uint8_t>(std::min(i, 255));
+    }
+    std::array<std::uint8_t, 9 * 255 + 1> ninth{};
+    for (std::size_t s = 0; s < ninth.size(); ++s) ninth[s] = static_cast<std::uint8_t>(s / 9);
+
+    const std::size_t n = static_cast<std::size_t>(w) * 3;
+    const std::size_t padded = n + 6;
+    std::vector<std::uint8_t> rows(3 * padded);
+    std::uint8_t* above = rows.data();
+    std::uint8_t* mid = above + padded;
+    std::uint8_t* below = mid + padded;
+    paddedRow(image, 0, mid);
+    std::memcpy(above, mid, padded);
+    std::vector<std::uint16_t> column(padded);
+    std::vector<std::uint8_t> mean(n);
+    for (std::int32_t y = 0; y < h; ++y) {
+        paddedRow(image, std::min(y + 1, h - 1), below);
+        for (std::size_t j = 0; j < padded; ++j)
+            column[j] = static_cast<std::uint16_t>(above[j] + mid[j] + below[j]);
+        for (std::size_t j = 0; j < n; ++j) mean[j] = ninth[column[j] + column[j + 3] + column[j + 6]];
+        std::uint8_t* d = image.scanline(y);
+        const std::uint8_t* c = mid + 3;
+        for (std::size_t j = 0; j < n; j += 3) {
+            const int L = grayValue(c[j + 2], c[j + 1], c[j]);
+            const int E = grayValue(mean[j + 2], mean[j + 1], mean[j]);
+            const std::uint8_t* table = nullptr;
+            if (lo[static_cast<std::size_t>(L)] == hi[static_cast<std::size_t>(L)] || E < lo[static_cast<std::size_t>(L)])
+                table = lo.data();
+            else if (E > hi[static_cast<std::size_t>(L)])
+                table = hi.data();
+            if (table) {
+                d[j] = table[c[j]];
+                d[j + 1] = table[c[j + 1]];
+                d[j + 2] = table[c[j + 2]];
+            } else {
+                d[j] = mean[j];
+                d[j + 1] = mean[j + 1];
+                d[j + 2] = mean[j + 2];
+            }
+        }
+        std::uint8_t* freed = above;
+        above = mid;
+        mid = below;
+        below = freed;
+        reportProgress(progress, y, 0, h);
+    }
+}
+
+}  // namespace
+
+void effectEqualize(TImageBuffer& image, const EqualizeSettings& s, const ProgressFn& progress) {
+    if (image.format() != PixelFormat::Rgb24 || image.empty()) return;
+    bool threshold = false, range = false;
+    for (std::size_t c = 0; c < 3; ++c) {
+        threshold = threshold || s.low[c] != 0 || s.high[c] != 255;
+        range = range || std::max(s.rangeHigh[c], 1) != s.rangeLow[c];
+    }
+    if (threshold || range) {
+        detail::ChannelTable t[3];
+        bool identity = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+            t[c] = levelTable(s.low[c], s.high[c], threshold, s.rangeLow[c], s.rangeHigh[c], range);
+            for (std::size_t v = 0; v < 256; ++v) identity = identity && t[c][v] == v;
+        }
+        // The default range maps every level to itself: no pass over the picture.
+        if (!identity) detail::mapChannels(image, t[2], t[1], t[0], progress);
+    }
+    if (s.equalize) equalize(image, progress);
+}
+
+}  // namespace vtl

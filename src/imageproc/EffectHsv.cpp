@@ -1,0 +1,41 @@
+// Shifts in the integer HSV model.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "imageproc/Effects.h"
+
+namespace vtl {
+
+void effectHsv(TImageBuffer& image, int hue, int saturation, int value, const ProgressFn& progress) {
+    if (image.format() != PixelFormat::Rgb24 || image.empty()) return;
+    // The model scales each channel to 100 levels first, so the result depends
+    // only on the three levels: each of the 10^6 level triples is converted
+    // once, when a pixel first needs it.
+    std::array<std::uint32_t, 256> level{};
+    for (int c = 0; c < 256; ++c) level[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(std::nearbyint(c / 255.0 * 99.0));
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> done(100 * 100 * 100, kUnknown);
+    const std::int32_t w = image.width(), h = image.height();
+    for (std::int32_t y = 0; y < h; ++y) {
+        std::uint8_t* p = image.scanline(y);
+        for (std::int32_t x = 0; x < w; ++x, p += 3) {
+            const std::uint32_t key = (level[p[2]] * 100 + level[p[1]]) * 100 + level[p[0]];
+            std::uint32_t out = done[key];
+            if (out == kUnknown) {
+                const Hsv in = rgbToHsv(p[2], p[1], p[0]);
+                // hsvToRgb clamps: the hue stops at 0 and 359 instead of going round.
+                const Rgb c = hsvToRgb(in.h + hue, in.s + saturation, in.v + value);
+                out = static_cast<std::uint32_t>(c.b) | (static_cast<std::uint32_t>(c.g) << 8) |
+                      (static_cast<std::uint32_t>(c.r) << 16);
+                done[key] = out;
+            }
+            p[0] = static_cast<std::uint8_t>(out);
+            p[1] = static_cast<std::uint8_t>(out >> 8);
+            p[2] = static_cast<std::uint8_t>(out >> 16);
+        }
+        reportProgress(progress, y, 0, h);
+    }
+}
+
+}  // namespace vtl
