@@ -70,12 +70,6 @@ std::string rgbText(const TEqualizeRuler* r, bool high) {
     return s;
 }
 
-int nextPowerOfTwo(int v) {
-    int n = 1;
-    while (n < v && n < (1 << 30)) n <<= 1;
-    return n;
-}
-
 QLabel* label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
 }  // namespace
@@ -874,7 +868,7 @@ std::string TfPreviews::fftClearRect(bool fullSize) const {
     std::int64_t r[4] = {sel.mask.x1, sel.mask.y1, sel.mask.x2, sel.mask.y2};
     if (fullSize && thumbN_ > 0) {
         const TImageBuffer& src = PreviewSource->image();
-        const std::int64_t full = nextPowerOfTwo(std::max(src.width(), src.height()));
+        const std::int64_t full = fourierSide(src.width(), src.height());
         for (std::int64_t& v : r) v = v * full / thumbN_;
     }
     return std::to_string(r[0]) + ':' + std::to_string(r[1]) + ':' + std::to_string(r[2]) + ':' + std::to_string(r[3]);
