@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/SelectionShapes.h"
 #include "imageproc/Operation.h"
 #include "ui/EffectWidgets.h"
+#include "ui/HistogramBox.h"
 #include "ui/HSVBox.h"
 #include "ui/PreviewWorker.h"
 #include "ui/PreviewsDialog.h"
@@ -296,6 +298,69 @@ private slots:
         w.request(job(4, false), [&] { shown.push_back(4); });
         QTRY_COMPARE(shown.size(), std::size_t(2));
         QCOMPARE(shown.back(), 4);
+    }
+
+    void equalizeGripsFollowTheChannelList() {
+        auto d = open(kColorAdjustSet, gradient(40, 30));
+        showPage(*d, epEqualize);
+        QCOMPARE(d->ChannelList->item(3)->checkState(), Qt::Checked);  // gray: the grips set all three
+        QCOMPARE(d->HistogramBox1->kind(), unsigned(THistogramBox::hkGray));
+        d->RangeRuler->setLow(200);
+        d->RangeRuler->setHigh(100);  // pushes the low grip down with it
+        QCOMPARE(d->pageParams().text("range-low"), std::string("100:100:100"));
+        QCOMPARE(d->pageParams().text("range-high"), std::string("100:100:100"));
+        d->ChannelList->item(3)->setCheckState(Qt::Unchecked);
+        d->ChannelList->item(1)->setCheckState(Qt::Checked);  // green alone
+        QCOMPARE(d->HistogramBox1->kind(), unsigned(THistogramBox::hkGreen));
+        d->ThresholdRuler->setFocus();
+        QTest::keyClick(d->ThresholdRuler, Qt::Key_PageUp);  // the low grip, by 16
+        QTest::keyClick(d->ThresholdRuler, Qt::Key_End);
+        QTest::keyClick(d->ThresholdRuler, Qt::Key_Left);
+        QCOMPARE(d->pageParams().text("low"), std::string("0:16:0"));
+        QCOMPARE(d->pageParams().text("high"), std::string("255:254:255"));
+        QVERIFY(d->ThresholdRuler->accessibleDescription().contains(QStringLiteral("254")));
+    }
+
+    void hsvClickOnTheResultPicksTheBaseColour() {
+        TImageBuffer red(60, 40, PixelFormat::Rgb24);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) red.scanline(y)[3 * x + 2] = 255;
+        auto d = open(kColorAdjustSet, red);
+        showPage(*d, epHSV);
+        d->waitForPreview();
+        const QPoint centre = d->PreviewResult->imageToClient(QPoint(10, 10));
+        QTest::mouseClick(d->PreviewResult->viewport(), Qt::LeftButton, {}, centre);
+        QCOMPARE(d->BaseColor->red(), 255);
+        QCOMPARE(d->BaseColor->green(), 0);
+        // New colour white (saturation 0) minus base red (saturation 99).
+        QCOMPARE(d->HSVSliders[1]->value(), -99);
+        QCOMPARE(d->HSVSliders[0]->value(), 0);
+    }
+
+    void fftPreviewsTheThumbnailAndScalesTheClearedRectangle() {
+        auto d = open(kColorAdjustSet, gradient(300, 200));
+        showPage(*d, epFFT);
+        d->waitForPreview();
+        QVERIFY(d->GrayBox->isChecked());
+        QCOMPARE(d->ImageView1->image().width(), 128);  // the thumbnail's square
+        QCOMPARE(d->PreviewResult->image().width(), 128);
+        QCOMPARE(d->PreviewResult->image().height(), 85);  // 200 x 128 / 300, truncated
+        const auto corners = rectangleOfPixels(10, 20, 30, 15, 128, 128);
+        selectPolygon(d->ImageView1->selection(), {corners.begin(), corners.end()}, false, 128, 128);
+        d->ImageView1->selection().selected = true;
+        const TSelectionMask& m = d->ImageView1->selection().mask;
+        QCOMPARE(m.x1, 10);
+        QCOMPARE(m.y2, 34);
+        d->ClearButton->click();
+        d->waitForPreview();
+        ParamValues p;
+        d->fillParams(p);
+        QCOMPARE(p.text("page"), std::string("fft"));
+        // The full picture's square is 512: four times the thumbnail's.
+        QCOMPARE(p.text("clear"), std::string("40:80:156:136"));
+        QCOMPARE(p.integer("gray"), 1LL);
+        QVERIFY(!d->ImageView1->selection().active());
+        QVERIFY(!p.picture("source"));
     }
 
     void resultClickSetsTheCentreThroughTheZoom() {
