@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -142,7 +143,8 @@ TfPreviews::TfPreviews(unsigned effectSet, QWidget* parent)
         if (shownOnce_) PageControl1Change();
     });
     connect(worker_.get(), &TPreviewWorker::progress, this, [this](int p) {
-        if (ProgressBar1) ProgressBar1->setValue(p);
+        // A late report of a preview already shown leaves the bar at 0.
+        if (ProgressBar1 && worker_->busy()) ProgressBar1->setValue(p);
     });
     connect(worker_.get(), &TPreviewWorker::failed, this, [this](const QString& m) { tell(m); });
 }
@@ -161,6 +163,7 @@ void TfPreviews::buildFrame() {
     PreviewSource->setObjectName(QStringLiteral("PreviewSource"));
     PreviewSource->setAccessibleName(effectWord(1));
     PreviewSource->setGeometry(8, 20, 191, 135);
+    PreviewSource->setFrameShape(QFrame::NoFrame);  // the fitted picture takes the whole client
     PreviewSource->setMouseInteract(mi(miScroll));
     PreviewSource->setViewCursor(view::crHand);
     PreviewSource->document().undo().enabled = false;  // "<<" keeps no undo state
@@ -179,6 +182,7 @@ void TfPreviews::buildFrame() {
     PreviewResult->setObjectName(QStringLiteral("PreviewResult"));
     PreviewResult->setAccessibleName(effectWord(2));
     PreviewResult->setGeometry(239, 20, 191, 135);
+    PreviewResult->setFrameShape(QFrame::NoFrame);
     PreviewResult->setMouseInteract(0);
     PreviewResult->setViewCursor(view::crCross);
     PreviewResult->viewport()->installEventFilter(this);
@@ -187,7 +191,7 @@ void TfPreviews::buildFrame() {
     LockButton = new QToolButton(this);
     LockButton->setObjectName(QStringLiteral("LockButton"));
     LockButton->setCheckable(true);
-    LockButton->setText(QStringLiteral("🔒"));
+    LockButton->setText(effectWord(5));
     LockButton->setToolTip(effectWord(5));
     LockButton->setAccessibleName(effectWord(5));
     LockButton->setGeometry(438, 20, 75, 25);
@@ -598,6 +602,7 @@ void TfPreviews::buildFFT() {
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
     ImageView1->setAccessibleName(effectWord(84));
     ImageView1->setFixedSize(150, 150);
+    ImageView1->setFrameShape(QFrame::NoFrame);
     ImageView1->setMouseInteract(mi(miSelect) | mi(miZoom));
     ImageView1->setMouseWheelZoom(true);
     gl->addWidget(ImageView1);
@@ -656,9 +661,14 @@ void TfPreviews::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     if (shownOnce_) return;
-    shownOnce_ = true;
-    PreviewSource->Fit();
-    PageControl1Change();
+    // The views take their final client sizes once the dialog is on the
+    // screen: fit and preview from the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (shownOnce_) return;
+        shownOnce_ = true;
+        PreviewSource->Fit();
+        PageControl1Change();
+    });
 }
 
 void TfPreviews::tell(const QString& message) {

@@ -63,7 +63,8 @@ class EffectsDialogTest : public QObject {
         d->setSource(picture, clWhite);
         d->show();
         if (!QTest::qWaitForWindowExposed(d.get())) qWarning("dialog not exposed");
-        d->waitForPreview();
+        // The first preview follows the opening from the event loop.
+        for (int i = 0; i < 500 && d->previewsShown() == 0; ++i) QTest::qWait(10);
         return d;
     }
 
@@ -93,6 +94,8 @@ private slots:
         QCOMPARE(d->size(), QSize(521, 390));
         QCOMPARE(d->PreviewSource->size(), QSize(191, 135));
         QCOMPARE(d->PreviewResult->size(), QSize(191, 135));
+        // Fitted at opening: 40 x 30 at 450 % is the view's height.
+        QCOMPARE(d->PreviewSource->zoom(), 450.0);
         QCOMPARE(d->OKButton->text(), QStringLiteral("确定"));
         QVERIFY(d->OKButton->isDefault());
         QCOMPARE(d->CancelButton->text(), QStringLiteral("放弃"));
