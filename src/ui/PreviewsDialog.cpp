@@ -661,6 +661,8 @@ void TfPreviews::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     if (shownOnce_) return;
+    // The first page's values are there at once, before anyone can change them.
+    if (const int tag = activeTag(); tag > 0 && !resetDone_[static_cast<std::size_t>(tag)]) resetPage(tag);
     // The views take their final client sizes once the dialog is on the
     // screen: fit and preview from the event loop.
     QTimer::singleShot(0, this, [this] {
