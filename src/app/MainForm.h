@@ -92,6 +92,9 @@ public:
     void Horizontalflip1Click();
     void Resize1Click();
     void Resample1Click();
+    // Effects and colour adjust: the tool bar buttons run the menu commands.
+    void Effects1Click();
+    void ColorAdjust1Click();
 
     // Zoom and mouse tools (MainFormView.cpp).
     void ComboBox1Change();

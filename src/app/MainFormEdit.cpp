@@ -19,6 +19,7 @@ void TMainForm::connectOperations() {
     vtl::registerGeometryDialogs();
     vtl::registerAnalysisDialogs();
     vtl::registerMergeDialogs();
+    vtl::registerEffectDialogs();
     vtl::setOpenDocumentsProvider([this] {
         vtl::OpenDocumentList list;
         for (TMDIChild* d : documents()) list.emplace_back(d->name(), d->ImageView1->sharedDocument());
@@ -105,6 +106,8 @@ void TMainForm::Verticalflip1Click() { runCommand(QStringLiteral("Verticalflip1"
 void TMainForm::Horizontalflip1Click() { runCommand(QStringLiteral("Horizontalflip1")); }
 void TMainForm::Resize1Click() { runCommand(QStringLiteral("Resize1")); }
 void TMainForm::Resample1Click() { runCommand(QStringLiteral("Resample1")); }
+void TMainForm::Effects1Click() { runCommand(QStringLiteral("Effects1")); }
+void TMainForm::ColorAdjust1Click() { runCommand(QStringLiteral("ColorAdjust1")); }
 
 void TMainForm::Unselect1Click() {
     if (TMDIChild* d = activeDocument()) d->ImageView1->deselect();

@@ -258,8 +258,8 @@ void TMainForm::buildToolBar() {
     docControls_.push_back(TrackBar1);
     SpeedPanel->addSeparator();
 
-    SpeedButton2 = addButton(QStringLiteral("SpeedButton2"), QStringLiteral("Effects|"), nullptr, true);
-    SpeedButton4 = addButton(QStringLiteral("SpeedButton4"), QStringLiteral("Color Adjust|"), nullptr, true);
+    SpeedButton2 = addButton(QStringLiteral("SpeedButton2"), QStringLiteral("Effects|"), &TMainForm::Effects1Click, true);
+    SpeedButton4 = addButton(QStringLiteral("SpeedButton4"), QStringLiteral("Color Adjust|"), &TMainForm::ColorAdjust1Click, true);
     SpeedButton5 = addButton(QStringLiteral("SpeedButton5"), QStringLiteral("Select|"), nullptr, true);
     SpeedButton8 = addButton(QStringLiteral("SpeedButton8"), QStringLiteral("Select|"), nullptr, false);
     SpeedButton9 = addButton(QStringLiteral("SpeedButton9"), QStringLiteral("Select|"), nullptr, false);

@@ -160,8 +160,8 @@ void registerGeometryOperations(OperationRegistry& r);
 void registerColorOperations(OperationRegistry& r);
 void registerMergeOperations(OperationRegistry& r);
 void registerAnalysisOperations(OperationRegistry& r);
-void registerDistortOperations(OperationRegistry& r);
 void registerEffectOperations(OperationRegistry& r);
+void registerDistortOperations(OperationRegistry& r);
 
 // Parameter text handling shared by the command line and the dialogs.
 // Sets one value from its command-line text; returns an error text, empty on success.

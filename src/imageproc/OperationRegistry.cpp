@@ -101,8 +101,8 @@ const OperationRegistry& operations() {
         registerColorOperations(r);
         registerMergeOperations(r);
         registerAnalysisOperations(r);
-        registerDistortOperations(r);
         registerEffectOperations(r);
+        registerDistortOperations(r);
         return r;
     }();
     return registry;

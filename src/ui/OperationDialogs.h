@@ -35,6 +35,8 @@ void registerColorDialogs();
 void registerMergeDialogs();
 // The histogram dialog.
 void registerAnalysisDialogs();
+// The effects and colour-adjust dialog.
+void registerEffectDialogs();
 
 // Shows an operation's effect on a preview document: each call starts again
 // from the picture the preview had when it began, kept as its undo state.
