@@ -89,7 +89,8 @@ private:
 
 class Scanner {
 public:
-    Scanner(SaneDevice& dev, const ScanProgressFn& progress) : dev_(dev), h_(static_cast<SANE_Handle>(dev.handle())), progress_(progress) {}
+    Scanner(SaneDevice& dev, const ScanProgressFn& progress)
+        : h_(static_cast<SANE_Handle>(dev.handle())), progress_(progress) {}
     ~Scanner() {
         // Ends the scan whichever way it went; the device is ready for the next.
         cancel();
@@ -190,7 +191,6 @@ private:
         return std::clamp(static_cast<int>(std::nearbyint(done * (100.0 / h))), 0, 100);
     }
 
-    SaneDevice& dev_;
     SANE_Handle h_;
     const ScanProgressFn& progress_;
     std::optional<RowStore> store_;

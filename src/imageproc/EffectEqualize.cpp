@@ -88,7 +88,7 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
             const int E = grayValue(mean[j + 2], mean[j + 1], mean[j]);
             // 0: the levels' lower ends, 1: their upper ends, 2: the mean colour.
             // Chosen without branches: on a photograph the choice changes from pixel to pixel.
-            const int toLow = (lo[L] == hi[L]) | (E < lo[L]);
+            const int toLow = static_cast<int>(lo[L] == hi[L]) | static_cast<int>(E < lo[L]);
             const int toHigh = E > hi[L];
             const int choice = toLow ? 0 : toHigh ? 1 : 2;
             const std::uint8_t* ends = ranks.data() + (choice & 1) * 256;
