@@ -14,6 +14,8 @@
 #include "core/MagicWand.h"
 #include "core/SelectionRaster.h"
 
+using namespace vtl;
+
 namespace {
 
 // One picture for all painting runs: 1.2 GB is allocated and filled once.
