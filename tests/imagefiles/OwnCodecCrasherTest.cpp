@@ -215,19 +215,7 @@ TEST_P(OwnCodecCrasher, FailsCleanly) {
     // Within 512 MB of address space, and refused by the reader's own checks
     // rather than by running out of memory.
     if (vtl::test::addressLimitUsable()) {
-        const int refused = vtl::test::runUnderAddressLimit(512u << 20, [&] {
-            try {
-                decode(c.data, c.ext);
-                return 1;
-            } catch (const ImageError& e) {
-                const std::string why = e.what();
-                const bool outOfMemory = why.find("not enough memory") != std::string::npos ||
-                                         why.find("temporary file") != std::string::npos;
-                return outOfMemory ? 2 : 0;
-            } catch (...) {
-                return 3;
-            }
-        });
+        const int refused = vtl::test::refusalWithinAddressLimit([&] { decode(c.data, c.ext); });
         EXPECT_EQ(refused, 0) << c.name << " (1 decoded, 2 ran out of memory, 3 other error, 100+ signal)";
     }
     try {
