@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "cli/CliContext.h"
 #include "imagefiles/ImageIO.h"
 #include "support/PdfRender.h"
@@ -11,18 +12,10 @@
 using namespace vtl;
 namespace fs = std::filesystem;
 
+using vtl::test::CliRun;
+using vtl::test::runCli;
+
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun runCli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int rc = cli::run(args, out, err);
-    return {rc, out.str(), err.str()};
-}
 
 fs::path dirFor(const std::string& test) {
     fs::path d = fs::path(VTL_TEST_TMP) / "cli-print" / test;
