@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "cli/CliContext.h"
 #include "imagefiles/ImageIO.h"
 
@@ -8,6 +9,8 @@
 
 using namespace vtl;
 using namespace vtl::cli;
+using vtl::test::CliRun;
+using vtl::test::runCli;
 
 namespace {
 
@@ -37,16 +40,6 @@ TImageBuffer readPicture(const std::string& path) {
     TImageBuffer img;
     EXPECT_TRUE(io.LoadFromFile(path, img));
     return img;
-}
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-CliRun runCli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = run(args, out, err);
-    return {code, out.str(), err.str()};
 }
 
 int pixel(const TImageBuffer& img, int x, int y, int c) { return img.scanline(y)[3 * x + c]; }
@@ -85,7 +78,7 @@ TEST(EditSteps, GeometryStepsWriteTheExpectedPictures) {
         for (const auto& s : c.steps) name += s + " ";
         SCOPED_TRACE(name);
         const CliRun r = runCli(args);
-        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.status, 0) << r.err;
         const TImageBuffer img = readPicture(out);
         ASSERT_EQ(img.width(), c.w);
         ASSERT_EQ(img.height(), c.h);
@@ -104,7 +97,7 @@ TEST(EditSteps, PasteTakesTheFilesPicture) {
     const std::string out = tmpPath("pasted.bmp");
     for (const char* step : {"--paste", "--paste-into"}) {
         const CliRun r = runCli({in, step, clip, "--info", "-o", out});
-        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "9x5x1bit\n");
     }
     const CliRun undo = runCli({in, "--paste", clip, "--undo", "--info"});
@@ -176,7 +169,7 @@ TEST(EditSteps, MalformedArgumentsAndMissingFiles) {
         args.insert(args.end(), c.steps.begin(), c.steps.end());
         SCOPED_TRACE(c.steps.front());
         const CliRun r = runCli(args);
-        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.status, c.code) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("vistranel-cli: ", 0), 0u);
     }

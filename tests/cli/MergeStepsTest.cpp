@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "cli/CliContext.h"
 #include "imagefiles/ImageIO.h"
 
@@ -8,6 +9,8 @@
 
 using namespace vtl;
 using namespace vtl::cli;
+using vtl::test::CliRun;
+using vtl::test::runCli;
 
 namespace {
 
@@ -25,16 +28,6 @@ std::string writePicture(const std::string& name, const TImageBuffer& img) {
     return path;
 }
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-CliRun runCli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = run(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
 }  // namespace
 
 TEST(MergeSteps, MergeBlendsTheFilesPicture) {
@@ -42,7 +35,7 @@ TEST(MergeSteps, MergeBlendsTheFilesPicture) {
     const std::string white = writePicture("white.bmp", solid(5, 5, 255));
     const std::string out = tmpPath("merged.bmp");
     const CliRun r = runCli({black, "--merge", white + ",50", "-o", out});
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     TImageBuffer img;
     ASSERT_TRUE(TImageIO().LoadFromFile(out, img));
     EXPECT_EQ(img.scanline(9)[3 * 19 + 2], 128);
@@ -65,7 +58,7 @@ TEST(MergeSteps, BadPartnersStopTheRunWithTheInputStatus) {
     };
     for (const auto& c : cases) {
         const CliRun r = runCli(c.args);
-        EXPECT_EQ(r.code, c.code) << c.args[2];
+        EXPECT_EQ(r.status, c.code) << c.args[2];
         EXPECT_NE(r.err.find(c.inError), std::string::npos) << r.err;
     }
 }
@@ -74,10 +67,10 @@ TEST(MergeSteps, HiddenTextIsWrittenSavedAndReadBack) {
     const std::string base = writePicture("plain.bmp", solid(100, 100, 200));
     const std::string out = tmpPath("hidden.png");
     const CliRun w = runCli({base, "--capacity", "--hide-text", "第一行, with a comma\nzwei", "-o", out});
-    ASSERT_EQ(w.code, 0) << w.err;
+    ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(w.out, "3742\n");
     const CliRun r = runCli({out, "--reveal-text"});
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "第一行, with a comma\nzwei\n");
     const CliRun undone = runCli({out, "--hide-text", "x", "--undo", "--reveal-text"});
     EXPECT_EQ(undone.out, r.out);
@@ -87,11 +80,11 @@ TEST(MergeSteps, TextThatDoesNotFitFailsAndWritesNothing) {
     const std::string base = writePicture("small.bmp", solid(10, 10, 7));  // room for 29 bytes
     const std::string out = tmpPath("small-out.bmp");
     const CliRun r = runCli({base, "--hide-text", std::string(28, 'x'), "-o", out});
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("29"), std::string::npos) << r.err;
     EXPECT_FALSE(std::ifstream(out).good());
     const CliRun emoji = runCli({base, "--hide-text", "\xF0\x9F\x98\x80"});
-    EXPECT_EQ(emoji.code, 2);
+    EXPECT_EQ(emoji.status, 2);
     EXPECT_NE(emoji.err.find("GBK"), std::string::npos) << emoji.err;
 }
 
@@ -99,6 +92,6 @@ TEST(MergeSteps, BlackAndWhitePicturesHoldNothing) {
     TImageBuffer bw(40, 40, PixelFormat::Bw1);
     const std::string base = writePicture("bwtext.bmp", bw);
     const CliRun r = runCli({base, "--capacity", "--hide-text", "abc", "--reveal-text"});
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0\n");
 }
