@@ -18,7 +18,7 @@ ctest --test-dir "$top/build" --output-on-failure --no-tests=error -j"$jobs"
 if [ -x "$top/fuzz/run_short.sh" ]; then
   echo "== fuzz targets, a short run each"
   CC=clang CXX=clang++ "$top/scripts/build.sh" "$top/build-fuzz" -DVTL_FUZZ=ON -DVTL_GUI=OFF -DVTL_TESTS=OFF
-  "$top/fuzz/run_short.sh" "$top/build-fuzz" "${VTL_FUZZ_SECONDS:-10}"
+  "$top/fuzz/run_short.sh" "$top/build-fuzz" "${VTL_FUZZ_SECONDS:-10}" "$top/fuzz/corpus"
 fi
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
