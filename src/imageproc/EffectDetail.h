@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "core/ImageBuffer.h"
 #include "core/Progress.h"
@@ -27,5 +29,50 @@ inline void mapChannels(TImageBuffer& image, const ChannelTable& blue, const Cha
         reportProgress(progress, y, 0, h);
     }
 }
+
+// Three source rows around the row being written, each with its edge pixels
+// repeated one place outward (the 3 × 3 pages), so that an output row can be
+// written over the picture while the rows it still needs stay unchanged.
+// The first and last rows repeat as their own neighbours.
+class RowWindow {
+public:
+    explicit RowWindow(const TImageBuffer& image)
+        : image_(image), bytes_(static_cast<std::size_t>(image.width()) * 3 + 6), rows_(3 * bytes_) {
+        above_ = rows_.data();
+        mid_ = above_ + bytes_;
+        below_ = mid_ + bytes_;
+        load(0, mid_);
+        std::memcpy(above_, mid_, bytes_);
+    }
+    // Before row y is written: reads the row below it.
+    void loadBelow(std::int32_t y) { load(std::min(y + 1, image_.height() - 1), below_); }
+    // After row y is written: the window moves one row down.
+    void advance() {
+        std::uint8_t* freed = above_;
+        above_ = mid_;
+        mid_ = below_;
+        below_ = freed;
+    }
+    const std::uint8_t* above() const { return above_; }
+    const std::uint8_t* mid() const { return mid_; }
+    const std::uint8_t* below() const { return below_; }
+    std::size_t bytes() const { return bytes_; }  // 3 × (width + 2)
+
+private:
+    void load(std::int32_t y, std::uint8_t* out) const {
+        const std::size_t n = static_cast<std::size_t>(image_.width()) * 3;
+        const std::uint8_t* s = image_.scanline(y);
+        std::memcpy(out, s, 3);
+        std::memcpy(out + 3, s, n);
+        std::memcpy(out + 3 + n, s + n - 3, 3);
+    }
+
+    const TImageBuffer& image_;
+    std::size_t bytes_;
+    std::vector<std::uint8_t> rows_;
+    std::uint8_t* above_;
+    std::uint8_t* mid_;
+    std::uint8_t* below_;
+};
 
 }  // namespace vtl::detail

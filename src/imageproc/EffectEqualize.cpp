@@ -29,14 +29,6 @@ detail::ChannelTable levelTable(int low, int high, bool threshold, int rangeLow,
     return t;
 }
 
-void paddedRow(const TImageBuffer& image, std::int32_t y, std::uint8_t* out) {
-    const std::int32_t w = image.width();
-    const std::uint8_t* s = image.scanline(y);
-    std::memcpy(out, s, 3);
-    std::memcpy(out + 3, s, static_cast<std::size_t>(w) * 3);
-    std::memcpy(out + 3 + static_cast<std::size_t>(w) * 3, s + static_cast<std::size_t>(w - 1) * 3, 3);
-}
-
 void equalize(TImageBuffer& image, const ProgressFn& progress) {
     const std::int32_t w = image.width(), h = image.height();
     std::array<std::uint64_t, 256> count{};
@@ -64,17 +56,13 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
     std::copy(hi.begin(), hi.end(), ranks.begin() + 256);
 
     const std::size_t n = static_cast<std::size_t>(w) * 3;
-    const std::size_t padded = n + 6;
-    std::vector<std::uint8_t> rows(3 * padded);
-    std::uint8_t* above = rows.data();
-    std::uint8_t* mid = above + padded;
-    std::uint8_t* below = mid + padded;
-    paddedRow(image, 0, mid);
-    std::memcpy(above, mid, padded);
+    detail::RowWindow rows(image);
+    const std::size_t padded = rows.bytes();
     std::vector<std::uint16_t> column(padded);
     std::vector<std::uint8_t> mean(n);
     for (std::int32_t y = 0; y < h; ++y) {
-        paddedRow(image, std::min(y + 1, h - 1), below);
+        rows.loadBelow(y);
+        const std::uint8_t *above = rows.above(), *mid = rows.mid(), *below = rows.below();
         for (std::size_t j = 0; j < padded; ++j)
             column[j] = static_cast<std::uint16_t>(above[j] + mid[j] + below[j]);
         // s * 7282 >> 16 is s div 9 for every sum of nine bytes (s <= 2295), and vectorizes.
@@ -96,10 +84,7 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
             for (std::size_t k = 0; k < 3; ++k)
                 d[j + k] = static_cast<std::uint8_t>((mean[j + k] & keepMean) | (ends[c[j + k]] & ~keepMean));
         }
-        std::uint8_t* freed = above;
-        above = mid;
-        mid = below;
-        below = freed;
+        rows.advance();
         reportProgress(progress, y, 0, h);
     }
 }

@@ -9,15 +9,6 @@
 namespace vtl {
 namespace {
 
-// Row y of the source with its edge pixels repeated one place outward.
-void paddedRow(const TImageBuffer& image, std::int32_t y, std::uint8_t* out) {
-    const std::int32_t w = image.width();
-    const std::uint8_t* s = image.scanline(y);
-    std::memcpy(out, s, 3);
-    std::memcpy(out + 3, s, static_cast<std::size_t>(w) * 3);
-    std::memcpy(out + 3 + static_cast<std::size_t>(w) * 3, s + static_cast<std::size_t>(w - 1) * 3, 3);
-}
-
 // Sums of one output row, byte by byte: m[k] times the neighbour's byte.
 template <typename Sum>
 void rowSums(const std::array<Sum, 9>& m, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b,
@@ -40,15 +31,7 @@ void effectUserFilter(TImageBuffer& image, const UserFilter& filter, const Progr
     std::int64_t lo = 0, hi = 0;
     for (std::int32_t v : filter.m) (v < 0 ? lo : hi) += static_cast<std::int64_t>(v) * 255;
     const std::size_t n = static_cast<std::size_t>(w) * 3;
-    const std::size_t padded = n + 6;
-    // Three source rows, so each output row can be written over the picture
-    // while the rows it still needs stay unchanged.
-    std::vector<std::uint8_t> rows(3 * padded);
-    std::uint8_t* above = rows.data();
-    std::uint8_t* mid = above + padded;
-    std::uint8_t* below = mid + padded;
-    paddedRow(image, 0, mid);
-    std::memcpy(above, mid, padded);
+    detail::RowWindow rows(image);
 
     // Every sum fits 32 bits when the coefficients' magnitudes stay below 2^31 / 255.
     const bool narrow = lo >= -2147483647LL && hi <= 2147483647LL;
@@ -68,7 +51,8 @@ void effectUserFilter(TImageBuffer& image, const UserFilter& filter, const Progr
     std::vector<std::int64_t> sums64(narrow ? 0 : n);
 
     for (std::int32_t y = 0; y < h; ++y) {
-        paddedRow(image, std::min(y + 1, h - 1), below);
+        rows.loadBelow(y);
+        const std::uint8_t *above = rows.above(), *mid = rows.mid(), *below = rows.below();
         std::uint8_t* d = image.scanline(y);
         if (tabulated) {
             rowSums(m32, above, mid, below, n, sums32.data());
@@ -81,10 +65,7 @@ void effectUserFilter(TImageBuffer& image, const UserFilter& filter, const Progr
             rowSums(m64, above, mid, below, n, sums64.data());
             for (std::size_t i = 0; i < n; ++i) d[i] = detail::clampByte(sums64[i] / divisor);
         }
-        std::uint8_t* freed = above;
-        above = mid;
-        mid = below;
-        below = freed;
+        rows.advance();
         reportProgress(progress, y, 0, h);
     }
 }
