@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -37,99 +40,208 @@ struct FftPlan {
     std::vector<double> tw;
 };
 
-// One row of interleaved re, im pairs, in place.
-template <bool Inverse>
-void rowTransform(double* a, const FftPlan& p) {
+// Whether the AVX2 build of the butterflies may run; the tests switch it off
+// to hold it to the baseline build.
+bool gUseAvx2 = __builtin_cpu_supports("avx2");
+
+// Four doubles: a vector register under AVX2, two under the baseline build.
+// Loaded and stored through memcpy, so alignment does not matter.
+using Lanes = double __attribute__((vector_size(32)));
+
+// The butterflies of B transforms side by side: re and im hold n rows of B
+// lanes, already in bit-reversed order, so every butterfly runs along B
+// contiguous values, four at a time when B allows. The two first stages,
+// whose twiddles are 1 and -i (or +i), are done together without
+// multiplications.
+template <bool Inverse, int B>
+[[gnu::always_inline]] inline void butterflies(double* re, double* im, const FftPlan& p) {
     const int n = p.n;
-    for (int i = 0; i < n; ++i) {
-        const int r = static_cast<int>(p.rev[static_cast<std::size_t>(i)]);
-        if (i < r) {
-            std::swap(a[2 * i], a[2 * r]);
-            std::swap(a[2 * i + 1], a[2 * r + 1]);
+    constexpr int kStep = B % 4 == 0 ? 4 : 1;
+    using V = std::conditional_t<kStep == 4, Lanes, double>;
+    constexpr std::size_t kBytes = sizeof(V);
+    int h = 1;
+    if (n >= 4) {
+        for (int i = 0; i < n; i += 4) {
+            double* r0 = re + static_cast<std::size_t>(i) * B;
+            double* i0 = im + static_cast<std::size_t>(i) * B;
+            for (int c = 0; c < B; c += kStep) {
+                V ar, ai, br, bi, cr, ci, dr, di;
+                std::memcpy(&ar, r0 + c, kBytes);
+                std::memcpy(&ai, i0 + c, kBytes);
+                std::memcpy(&br, r0 + B + c, kBytes);
+                std::memcpy(&bi, i0 + B + c, kBytes);
+                std::memcpy(&cr, r0 + 2 * B + c, kBytes);
+                std::memcpy(&ci, i0 + 2 * B + c, kBytes);
+                std::memcpy(&dr, r0 + 3 * B + c, kBytes);
+                std::memcpy(&di, i0 + 3 * B + c, kBytes);
+                // stage 1: (a, b) and (c, d) with twiddle 1
+                const V s0r = ar + br, s0i = ai + bi, s1r = ar - br, s1i = ai - bi;
+                const V s2r = cr + dr, s2i = ci + di, s3r = cr - dr, s3i = ci - di;
+                // stage 2: twiddles 1 and -i (forward) or +i (inverse)
+                const V t3r = Inverse ? -s3i : s3i, t3i = Inverse ? s3r : -s3r;
+                const V o0r = s0r + s2r, o0i = s0i + s2i, o2r = s0r - s2r, o2i = s0i - s2i;
+                const V o1r = s1r + t3r, o1i = s1i + t3i, o3r = s1r - t3r, o3i = s1i - t3i;
+                std::memcpy(r0 + c, &o0r, kBytes);
+                std::memcpy(i0 + c, &o0i, kBytes);
+                std::memcpy(r0 + B + c, &o1r, kBytes);
+                std::memcpy(i0 + B + c, &o1i, kBytes);
+                std::memcpy(r0 + 2 * B + c, &o2r, kBytes);
+                std::memcpy(i0 + 2 * B + c, &o2i, kBytes);
+                std::memcpy(r0 + 3 * B + c, &o3r, kBytes);
+                std::memcpy(i0 + 3 * B + c, &o3i, kBytes);
+            }
         }
+        h = 4;
     }
-    for (int h = 1; h < n; h *= 2) {
+    for (; h < n; h *= 2) {
         const double* tw = p.tw.data() + 2 * h;
-        for (int i = 0; i < n; i += 2 * h) {
-            double* lo = a + 2 * i;
-            double* hi = a + 2 * (i + h);
+        for (int i = 0; i < n; i += 2 * h)
             for (int j = 0; j < h; ++j) {
                 const double wr = tw[2 * j], wi = Inverse ? -tw[2 * j + 1] : tw[2 * j + 1];
-                const double vr = hi[2 * j], vi = hi[2 * j + 1];
-                const double tr = vr * wr - vi * wi, ti = vr * wi + vi * wr;
-                const double ur = lo[2 * j], ui = lo[2 * j + 1];
-                lo[2 * j] = ur + tr;
-                lo[2 * j + 1] = ui + ti;
-                hi[2 * j] = ur - tr;
-                hi[2 * j + 1] = ui - ti;
-            }
-        }
-    }
-}
-
-// The columns, B at a time: gathered (bit-reversed) into a split re/im block
-// small enough for the cache, transformed there with the B columns side by
-// side so that every butterfly runs along contiguous memory, scattered back.
-template <bool Inverse, int B>
-void columnTransform(double* plane, const FftPlan& p, const ProgressFn& progress, int firstPercent, int lastPercent) {
-    const int n = p.n;
-    std::vector<double> re(static_cast<std::size_t>(n) * B), im(static_cast<std::size_t>(n) * B);
-    for (int c0 = 0; c0 < n; c0 += B) {
-        for (int r = 0; r < n; ++r) {
-            const double* src = plane + 2 * (static_cast<std::size_t>(r) * n + c0);
-            const std::size_t d = static_cast<std::size_t>(p.rev[static_cast<std::size_t>(r)]) * B;
-            for (int c = 0; c < B; ++c) {
-                re[d + c] = src[2 * c];
-                im[d + c] = src[2 * c + 1];
-            }
-        }
-        for (int h = 1; h < n; h *= 2) {
-            const double* tw = p.tw.data() + 2 * h;
-            for (int i = 0; i < n; i += 2 * h)
-                for (int j = 0; j < h; ++j) {
-                    const double wr = tw[2 * j], wi = Inverse ? -tw[2 * j + 1] : tw[2 * j + 1];
-                    double* lr = re.data() + static_cast<std::size_t>(i + j) * B;
-                    double* li = im.data() + static_cast<std::size_t>(i + j) * B;
-                    double* hr = lr + static_cast<std::size_t>(h) * B;
-                    double* hi = li + static_cast<std::size_t>(h) * B;
-                    for (int c = 0; c < B; ++c) {
-                        const double tr = hr[c] * wr - hi[c] * wi, ti = hr[c] * wi + hi[c] * wr;
-                        const double ur = lr[c], ui = li[c];
-                        lr[c] = ur + tr;
-                        li[c] = ui + ti;
-                        hr[c] = ur - tr;
-                        hi[c] = ui - ti;
-                    }
+                const V wrv = V{} + wr, wiv = V{} + wi;
+                double* lr = re + static_cast<std::size_t>(i + j) * B;
+                double* li = im + static_cast<std::size_t>(i + j) * B;
+                double* hr = lr + static_cast<std::size_t>(h) * B;
+                double* hi = li + static_cast<std::size_t>(h) * B;
+                for (int c = 0; c < B; c += kStep) {
+                    V vr, vi, ur, ui;
+                    std::memcpy(&vr, hr + c, kBytes);
+                    std::memcpy(&vi, hi + c, kBytes);
+                    std::memcpy(&ur, lr + c, kBytes);
+                    std::memcpy(&ui, li + c, kBytes);
+                    const V tr = vr * wrv - vi * wiv, ti = vr * wiv + vi * wrv;
+                    const V a = ur + tr, b = ui + ti, d = ur - tr, e = ui - ti;
+                    std::memcpy(lr + c, &a, kBytes);
+                    std::memcpy(li + c, &b, kBytes);
+                    std::memcpy(hr + c, &d, kBytes);
+                    std::memcpy(hi + c, &e, kBytes);
                 }
-        }
-        for (int r = 0; r < n; ++r) {
-            double* dst = plane + 2 * (static_cast<std::size_t>(r) * n + c0);
-            const std::size_t s = static_cast<std::size_t>(r) * B;
-            for (int c = 0; c < B; ++c) {
-                dst[2 * c] = re[s + c];
-                dst[2 * c + 1] = im[s + c];
             }
-        }
-        if (progress) progress(firstPercent + static_cast<int>(static_cast<long long>(c0 + B) * (lastPercent - firstPercent) / n));
     }
 }
 
-// The 2-D transform of one plane: every row that is not all zero, then every
-// column. Progress runs from firstPercent to lastPercent.
+template <bool Inverse, int B>
+void butterfliesBase(double* re, double* im, const FftPlan& p) {
+    butterflies<Inverse, B>(re, im, p);
+}
+
+// No fused multiply-add: the AVX2 build gives the baseline build's values exactly.
+template <bool Inverse, int B>
+__attribute__((target("avx2"))) void butterfliesAvx2(double* re, double* im, const FftPlan& p) {
+    butterflies<Inverse, B>(re, im, p);
+}
+
+template <bool Inverse, int B>
+void runButterflies(double* re, double* im, const FftPlan& p) {
+    if (gUseAvx2) butterfliesAvx2<Inverse, B>(re, im, p);
+    else butterfliesBase<Inverse, B>(re, im, p);
+}
+
+// The block of B rows or columns being transformed, split into re and im.
+struct Block {
+    Block(int n, int lanes) : re(static_cast<std::size_t>(n) * lanes), im(static_cast<std::size_t>(n) * lanes) {}
+    std::vector<double> re, im;
+};
+
+// Rows first..first+count-1 (count <= B) of the plane, each a transform of its
+// own: gathered bit-reversed into the block's lanes (unused lanes zero),
+// transformed, written back.
+template <bool Inverse, int B>
+void rowBlock(double* plane, const FftPlan& p, Block& b, int first, int count) {
+    const int n = p.n;
+    for (int l = 0; l < B; ++l) {
+        if (l < count) {
+            const double* src = plane + 2 * static_cast<std::size_t>(first + l) * n;
+            for (int x = 0; x < n; ++x) {
+                const std::size_t d = static_cast<std::size_t>(p.rev[static_cast<std::size_t>(x)]) * B + l;
+                b.re[d] = src[2 * x];
+                b.im[d] = src[2 * x + 1];
+            }
+        } else {
+            for (int x = 0; x < n; ++x) b.re[static_cast<std::size_t>(x) * B + l] = b.im[static_cast<std::size_t>(x) * B + l] = 0;
+        }
+    }
+    runButterflies<Inverse, B>(b.re.data(), b.im.data(), p);
+    for (int l = 0; l < count; ++l) {
+        double* dst = plane + 2 * static_cast<std::size_t>(first + l) * n;
+        for (int x = 0; x < n; ++x) {
+            dst[2 * x] = b.re[static_cast<std::size_t>(x) * B + l];
+            dst[2 * x + 1] = b.im[static_cast<std::size_t>(x) * B + l];
+        }
+    }
+}
+
+// Columns c0..c0+B-1: gathered bit-reversed, transformed, and written back;
+// with Magnitudes the absolute value goes to the real part (imaginary 0) on
+// the way back, and the extremes are kept in lo, hi.
+template <bool Inverse, int B, bool Magnitudes>
+void columnBlock(double* plane, const FftPlan& p, Block& b, int c0, double& lo, double& hi) {
+    const int n = p.n;
+    for (int r = 0; r < n; ++r) {
+        const double* src = plane + 2 * (static_cast<std::size_t>(r) * n + c0);
+        const std::size_t d = static_cast<std::size_t>(p.rev[static_cast<std::size_t>(r)]) * B;
+        for (int c = 0; c < B; ++c) {
+            b.re[d + c] = src[2 * c];
+            b.im[d + c] = src[2 * c + 1];
+        }
+    }
+    runButterflies<Inverse, B>(b.re.data(), b.im.data(), p);
+    for (int r = 0; r < n; ++r) {
+        double* dst = plane + 2 * (static_cast<std::size_t>(r) * n + c0);
+        const std::size_t s = static_cast<std::size_t>(r) * B;
+        for (int c = 0; c < B; ++c) {
+            if constexpr (Magnitudes) {
+                const double re = b.re[s + c], im = b.im[s + c];
+                const double m = std::sqrt(re * re + im * im);
+                lo = std::min(lo, m);
+                hi = std::max(hi, m);
+                dst[2 * c] = m;
+                dst[2 * c + 1] = 0;
+            } else {
+                dst[2 * c] = b.re[s + c];
+                dst[2 * c + 1] = b.im[s + c];
+            }
+        }
+    }
+}
+
+// The 2-D transform of one plane: rows firstRow..lastRow (the others are all
+// zero and stay so), then every column. Progress runs from firstPercent to
+// lastPercent. With Magnitudes the plane ends as absolute values in the real
+// parts, their extremes in lo and hi.
+template <bool Inverse, int B, bool Magnitudes>
+void transform2dBlocks(double* d, const FftPlan& p, int firstRow, int lastRow, const ProgressFn& progress,
+                       int firstPercent, int lastPercent, double& lo, double& hi) {
+    const int n = p.n;
+    const int mid = (firstPercent + lastPercent) / 2;
+    Block b(n, B);
+    for (int r = firstRow; r <= lastRow; r += B) {
+        rowBlock<Inverse, B>(d, p, b, r, std::min(B, lastRow - r + 1));
+        if (progress)
+            progress(firstPercent + static_cast<int>(static_cast<long long>(std::min(r + B, lastRow + 1) - firstRow) *
+                                                     (mid - firstPercent) / (lastRow - firstRow + 1)));
+    }
+    for (int c0 = 0; c0 < n; c0 += B) {
+        columnBlock<Inverse, B, Magnitudes>(d, p, b, c0, lo, hi);
+        if (progress) progress(mid + static_cast<int>(static_cast<long long>(c0 + B) * (lastPercent - mid) / n));
+    }
+}
+
+template <bool Inverse, bool Magnitudes = false>
+void transform2d(Plane& plane, const FftPlan& p, int firstRow, int lastRow, const ProgressFn& progress,
+                 int firstPercent, int lastPercent, double& lo, double& hi) {
+    double* d = reinterpret_cast<double*>(plane.data());
+    lo = std::numeric_limits<double>::infinity();
+    hi = -std::numeric_limits<double>::infinity();
+    if (p.n >= 8) transform2dBlocks<Inverse, 8, Magnitudes>(d, p, firstRow, lastRow, progress, firstPercent, lastPercent, lo, hi);
+    else transform2dBlocks<Inverse, 1, Magnitudes>(d, p, firstRow, lastRow, progress, firstPercent, lastPercent, lo, hi);
+}
+
 template <bool Inverse>
 void transform2d(Plane& plane, const FftPlan& p, int firstRow, int lastRow, const ProgressFn& progress,
                  int firstPercent, int lastPercent) {
-    const int n = p.n;
-    double* d = reinterpret_cast<double*>(plane.data());
-    const int mid = (firstPercent + lastPercent) / 2;
-    for (int r = firstRow; r <= lastRow; ++r) {
-        rowTransform<Inverse>(d + 2 * static_cast<std::size_t>(r) * n, p);
-        if (progress)
-            progress(firstPercent + static_cast<int>(static_cast<long long>(r - firstRow + 1) * (mid - firstPercent) /
-                                                     (lastRow - firstRow + 1)));
-    }
-    if (n >= 8) columnTransform<Inverse, 8>(d, p, progress, mid, lastPercent);
-    else columnTransform<Inverse, 1>(d, p, progress, mid, lastPercent);
+    double lo = 0, hi = 0;
+    transform2d<Inverse, false>(plane, p, firstRow, lastRow, progress, firstPercent, lastPercent, lo, hi);
 }
 
 void checkPicture(const TImageBuffer& img) {
@@ -197,21 +309,9 @@ void clearPlane(Plane& plane, int n, int x1, int y1, int x2, int y2) {
 void inversePlaneInto(Plane& plane, const FftPlan& p, const Spectrum& geometry, int channel, TImageBuffer& out,
                       const ProgressFn& progress, int firstPercent, int lastPercent) {
     const int n = p.n;
-    transform2d<true>(plane, p, 0, n - 1, progress, firstPercent, lastPercent);
-    // Stored as magnitudes in the real parts.
+    // Magnitudes come back in the real parts.
     double lo = 0, hi = 0;
-    bool first = true;
-    for (auto& z : plane) {
-        const double m = std::sqrt(z.real() * z.real() + z.imag() * z.imag());
-        z = {m, 0.0};
-        if (first) {
-            lo = hi = m;
-            first = false;
-        } else {
-            lo = std::min(lo, m);
-            hi = std::max(hi, m);
-        }
-    }
+    transform2d<true, true>(plane, p, 0, n - 1, progress, firstPercent, lastPercent, lo, hi);
     const double range = hi - lo;
     // Values that are whole numbers in exact arithmetic come back from the
     // transform a few units in the last place low; truncating them would lose a level.
@@ -338,9 +438,12 @@ namespace detail {
 void fft1d(std::complex<double>* data, int n, bool inverse) {
     const FftPlan plan(n);
     double* d = reinterpret_cast<double*>(data);
-    if (inverse) rowTransform<true>(d, plan);
-    else rowTransform<false>(d, plan);
+    Block b(n, 1);
+    if (inverse) rowBlock<true, 1>(d, plan, b, 0, 1);
+    else rowBlock<false, 1>(d, plan, b, 0, 1);
 }
+
+void useAvx2ForFft(bool on) { gUseAvx2 = on && __builtin_cpu_supports("avx2"); }
 
 }  // namespace detail
 

@@ -52,6 +52,8 @@ void FourierFilter(TImageBuffer& image, bool gray, const FourierClear& clear, co
 namespace detail {
 // In-place radix-2 transform of n = 2^k values (no scaling); inverse uses e^(+i).
 void fft1d(std::complex<double>* data, int n, bool inverse);
+// Lets the tests hold the AVX2 build of the transform to the baseline build.
+void useAvx2ForFft(bool on);
 }  // namespace detail
 
 }  // namespace vtl

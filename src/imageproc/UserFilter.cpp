@@ -50,6 +50,25 @@ void writeLe32(Bytes& out, std::int32_t v) {
 
 }  // namespace
 
+std::optional<UserFilter> parseFilterFile(const unsigned char* data, std::size_t size, const std::string& name,
+                                         std::string& error) {
+    if (size >= 3 && (data[0] != 1 || data[1] != 3 || data[2] != 3)) {
+        error = name + " is not a 3 x 3 filter file (its header is " + std::to_string(data[0]) + ", " +
+                std::to_string(data[1]) + ", " + std::to_string(data[2]) + " instead of 1, 3, 3)";
+        return std::nullopt;
+    }
+    if (size != kFilterFileSize) {
+        error = name + " is not a filter file: " + (size > kFilterFileSize ? std::string("more than") : std::to_string(size) +
+                " bytes instead of") + " " + std::to_string(kFilterFileSize) + " bytes";
+        return std::nullopt;
+    }
+    UserFilter f;
+    for (int k = 0; k < 9; ++k) f.m[static_cast<std::size_t>(k)] = readLe32(data + 3 + 4 * k);
+    f.divisor = readLe32(data + 39);
+    error.clear();
+    return f;
+}
+
 std::optional<UserFilter> loadFilterFile(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -59,22 +78,7 @@ std::optional<UserFilter> loadFilterFile(const std::string& path, std::string& e
     // One byte more than a filter file holds tells a longer file apart.
     unsigned char buf[kFilterFileSize + 1] = {};
     in.read(reinterpret_cast<char*>(buf), sizeof buf);
-    const auto n = static_cast<std::size_t>(in.gcount());
-    if (n >= 3 && (buf[0] != 1 || buf[1] != 3 || buf[2] != 3)) {
-        error = path + " is not a 3 x 3 filter file (its header is " + std::to_string(buf[0]) + ", " +
-                std::to_string(buf[1]) + ", " + std::to_string(buf[2]) + " instead of 1, 3, 3)";
-        return std::nullopt;
-    }
-    if (n != kFilterFileSize) {
-        error = path + " is not a filter file: " + (n > kFilterFileSize ? std::string("more than") : std::to_string(n) +
-                " bytes instead of") + " " + std::to_string(kFilterFileSize) + " bytes";
-        return std::nullopt;
-    }
-    UserFilter f;
-    for (int k = 0; k < 9; ++k) f.m[static_cast<std::size_t>(k)] = readLe32(buf + 3 + 4 * k);
-    f.divisor = readLe32(buf + 39);
-    error.clear();
-    return f;
+    return parseFilterFile(buf, static_cast<std::size_t>(in.gcount()), path, error);
 }
 
 bool saveFilterFile(const std::string& path, const UserFilter& f, std::string& error) {

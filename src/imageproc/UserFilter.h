@@ -1,6 +1,7 @@
 #pragma once
 // The user filter's 3 x 3 coefficients, its presets and its 43-byte files.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ constexpr std::size_t kFilterFileSize = 43;
 // Nullopt with a readable `error` when the file cannot be read, is not 43
 // bytes long or does not start with 1, 3, 3.
 std::optional<UserFilter> loadFilterFile(const std::string& path, std::string& error);
+// The same for bytes already read; `name` names them in the error (a size
+// above kFilterFileSize reads as "more than").
+std::optional<UserFilter> parseFilterFile(const unsigned char* data, std::size_t size, const std::string& name,
+                                         std::string& error);
 // Writes the 43 bytes beside the target and renames them over it, so that a
 // failure leaves any old file whole. False with `error` on failure.
 bool saveFilterFile(const std::string& path, const UserFilter& f, std::string& error);

@@ -201,3 +201,28 @@ TEST(Fourier, RefusesPicturesBeyondTheMemoryLimit) {
     EXPECT_THROW(FourierFilter(page, true, {}), std::length_error);
     EXPECT_THROW(forwardFourier(TImageBuffer(), true), std::invalid_argument);
 }
+
+// The AVX2 build of the butterflies must give the baseline build's values
+// exactly, in both directions and for the row blocks cut short at the
+// picture's last row (a height that is not a multiple of the block).
+TEST(Fourier, Avx2BuildGivesTheBaselineValues) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(3);
+    TImageBuffer img(203, 77);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            setPx(img, x, y, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+    struct Result {
+        Spectrum spectrum;
+        TImageBuffer filtered;
+    };
+    auto run = [&](bool avx2) {
+        detail::useAvx2ForFft(avx2);
+        Result r{forwardFourier(img, false), img};
+        FourierFilter(r.filtered, false, {true, 100, 90, 140, 160});
+        return r;
+    };
+    const Result base = run(false), wide = run(true);
+    EXPECT_EQ(base.spectrum.channels, wide.spectrum.channels);
+    EXPECT_TRUE(base.filtered.samePixels(wide.filtered));
+}

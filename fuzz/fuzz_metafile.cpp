@@ -1,0 +1,27 @@
+// libFuzzer target for one metafile player (WMF or EMF), chosen at build time
+// by VTL_FUZZ_READER: any input must draw or fail with ImageError, within the
+// drawing budget.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QGuiApplication>
+
+#include "core/ImageError.h"
+#include "imagefiles/gui/Metafile.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Text records need fonts, and fonts need the application; no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        const vtl::TImageBuffer img = vtl::VTL_FUZZ_READER(vtl::ByteView(data, size), {});
+        (void)img;
+    } catch (const vtl::ImageError&) {
+    }
+    return 0;
+}
