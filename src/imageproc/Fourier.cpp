@@ -267,7 +267,8 @@ int channelValue(const std::uint8_t* px, bool gray, int channel) {
 // The picture's channel divided by its largest value, signed by (-1)^(x+y),
 // in its place in the square. The two 1/sqrt(N) scalings of the rows and the
 // columns are folded into one factor 1/N here.
-Plane preparePlane(const TImageBuffer& img, bool gray, int channel, int n, int offX, int offY) {
+// Into `plane`, reused between channels: its pages are touched once, not per channel.
+void preparePlaneInto(Plane& plane, const TImageBuffer& img, bool gray, int channel, int n, int offX, int offY) {
     const int w = img.width(), h = img.height();
     int largest = 0;
     for (int y = 0; y < h; ++y) {
@@ -276,7 +277,7 @@ Plane preparePlane(const TImageBuffer& img, bool gray, int channel, int n, int o
     }
     const double divisor = std::max(1, largest);
     const double scale = 1.0 / n;
-    Plane plane(static_cast<std::size_t>(n) * n);
+    plane.assign(static_cast<std::size_t>(n) * n, std::complex<double>());
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* s = img.scanline(y);
         const int sy = offY + y;
@@ -287,6 +288,11 @@ Plane preparePlane(const TImageBuffer& img, bool gray, int channel, int n, int o
             row[sx] = ((sx + sy) & 1) ? -v : v;
         }
     }
+}
+
+Plane preparePlane(const TImageBuffer& img, bool gray, int channel, int n, int offX, int offY) {
+    Plane plane;
+    preparePlaneInto(plane, img, gray, channel, n, offX, offY);
     return plane;
 }
 
@@ -421,10 +427,11 @@ void FourierFilter(TImageBuffer& image, bool gray, const FourierClear& clear, co
     const FftPlan plan(geometry.n);
     const int channels = channelCount(gray);
     TImageBuffer out(image.width(), image.height());
+    Plane plane;
     for (int c = 0; c < channels; ++c) {
         const int p0 = stagePercent(2 * c, 2 * channels), p1 = stagePercent(2 * c + 1, 2 * channels),
                   p2 = stagePercent(2 * c + 2, 2 * channels);
-        Plane plane = preparePlane(image, gray, c, geometry.n, geometry.offsetX, geometry.offsetY);
+        preparePlaneInto(plane, image, gray, c, geometry.n, geometry.offsetX, geometry.offsetY);
         transform2d<false>(plane, plan, geometry.offsetY, geometry.offsetY + geometry.height - 1, progress, p0, p1);
         if (clear.active) clearPlane(plane, geometry.n, clear.x1, clear.y1, clear.x2, clear.y2);
         inversePlaneInto(plane, plan, geometry, c, out, progress, p1, p2);
