@@ -11,6 +11,8 @@ if(Qt6Gui_FOUND)
     ${PROJECT_SOURCE_DIR}/src/imagefiles/gui/MetafileWmf.cpp
   )
   target_include_directories(fuzz_metafile_player PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # The same drawing on a smaller canvas: thousands of inputs a second instead of a few.
+  target_compile_definitions(fuzz_metafile_player PUBLIC VTL_METAFILE_MAX_SIDE=1024)
   target_link_libraries(fuzz_metafile_player PUBLIC vtl_imagefiles vtl_core Qt6::Gui)
   foreach(_pair wmf:readWmf emf:readEmf)
     string(REPLACE ":" ";" _parts ${_pair})

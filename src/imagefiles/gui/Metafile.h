@@ -9,7 +9,11 @@ namespace vtl {
 // Longest side of a rendered metafile. A metafile is vector data, so a file
 // that asks for more is drawn scaled down to this instead of being refused:
 // 8192 x 8192 keeps the render (32-bit) and the picture (24-bit) under 460 MiB.
-constexpr int kMaxMetafileSide = 8192;
+// The fuzzing build lowers it so that each input draws in milliseconds.
+#ifndef VTL_METAFILE_MAX_SIDE
+#define VTL_METAFILE_MAX_SIDE 8192
+#endif
+constexpr int kMaxMetafileSide = VTL_METAFILE_MAX_SIDE;
 
 // Windows metafiles (placeable or plain .wmf) and enhanced metafiles (.emf),
 // drawn with QPainter on white at the size the file gives. Throw ImageError on
