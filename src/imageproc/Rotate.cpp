@@ -1,12 +1,18 @@
 #include "imageproc/Rotate.h"
 
 #include "core/ImageError.h"
+#include "core/ThreadPool.h"
+#include "imageproc/RotateDetail.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vtl {
 namespace {
@@ -26,15 +32,17 @@ TImageBuffer quarterTurn(const TImageBuffer& src, bool counterClockwise) {
     const int ch = channelsOf(src);
     const std::int32_t w = src.width(), h = src.height();
     TImageBuffer dst = layoutLike(src, h, w);
-    for (std::int32_t y = 0; y < w; ++y) {
-        std::uint8_t* d = dst.scanline(y);
-        for (std::int32_t x = 0; x < h; ++x) {
-            // CCW: (x, y) <- (W-1-y, x); CW: (x, y) <- (y, H-1-x).
-            const std::uint8_t* s = counterClockwise ? src.scanline(x) + static_cast<std::size_t>(w - 1 - y) * ch
-                                                     : src.scanline(h - 1 - x) + static_cast<std::size_t>(y) * ch;
-            std::memcpy(d + static_cast<std::size_t>(x) * ch, s, static_cast<std::size_t>(ch));
+    parallelFor(w, static_cast<std::size_t>(h) * ch, [&](std::int32_t y0, std::int32_t y1) {
+        for (std::int32_t y = y0; y < y1; ++y) {
+            std::uint8_t* d = dst.scanline(y);
+            for (std::int32_t x = 0; x < h; ++x) {
+                // CCW: (x, y) <- (W-1-y, x); CW: (x, y) <- (y, H-1-x).
+                const std::uint8_t* s = counterClockwise ? src.scanline(x) + static_cast<std::size_t>(w - 1 - y) * ch
+                                                         : src.scanline(h - 1 - x) + static_cast<std::size_t>(y) * ch;
+                std::memcpy(d + static_cast<std::size_t>(x) * ch, s, static_cast<std::size_t>(ch));
+            }
         }
-    }
+    });
     return dst;
 }
 
@@ -72,10 +80,14 @@ void shearLine(const std::uint8_t* src, std::int32_t n, std::uint8_t* dst, std::
     }
     const int b = kOne - a;
     const std::uint8_t* prev = fill;
-    for (std::int32_t k = k0; k < k1; ++k) {
-        const std::uint8_t* cur = src + static_cast<std::size_t>(k) * CH;
-        blend<CH>(dst + static_cast<std::size_t>(s + k) * CH, prev, cur, a, b);
-        prev = cur;
+    if (k1 > k0) {
+        // The first pixel that lands blends with the fill colour, the others
+        // with the source pixel before them: one run of bytes.
+        blend<CH>(dst + static_cast<std::size_t>(s + k0) * CH, fill, src + static_cast<std::size_t>(k0) * CH, a, b);
+        detail::shearBlendSimd(src + static_cast<std::size_t>(k0) * CH, src + static_cast<std::size_t>(k0 + 1) * CH,
+                               dst + static_cast<std::size_t>(s + k0 + 1) * CH,
+                               static_cast<std::size_t>(k1 - k0 - 1) * CH, a, b);
+        prev = src + static_cast<std::size_t>(k1 - 1) * CH;
     }
     const std::int32_t tail = s + n;
     if (a > 0 && tail >= 0 && tail < len) blend<CH>(dst + static_cast<std::size_t>(tail) * CH, prev, fill, a, b);
@@ -97,15 +109,19 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
 
     // First shear: rows slide right.
     TImageBuffer b1 = layoutLike(src, z.m, h);
-    for (std::int32_t r = 0; r < h; ++r) {
-        const double o = pos ? hs * r : hs * (h - r);
-        const std::int32_t s = roundEven(o);
-        const int a = static_cast<int>((o - s) * kOne);
-        std::uint8_t* d = b1.scanline(r);
-        fillRow<CH>(d, z.m, fill);
-        shearLine<CH>(src.scanline(r), w, d, z.m, s, a, interpolate, fill);
-        report(r + 1);
-    }
+    parallelFor(
+        h, static_cast<std::size_t>(z.m) * CH,
+        [&](std::int32_t r0, std::int32_t r1) {
+            for (std::int32_t r = r0; r < r1; ++r) {
+                const double o = pos ? hs * r : hs * (h - r);
+                const std::int32_t s = roundEven(o);
+                const int a = static_cast<int>((o - s) * kOne);
+                std::uint8_t* d = b1.scanline(r);
+                fillRow<CH>(d, z.m, fill);
+                shearLine<CH>(src.scanline(r), w, d, z.m, s, a, interpolate, fill);
+            }
+        },
+        [&](std::int32_t done) { report(done); });
 
     // Second shear: columns slide down. Done row by row for the cache; the
     // blend partner is the row above in the first buffer when that row landed.
@@ -118,7 +134,7 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
         wa[static_cast<std::size_t>(x)] = roundEven((k - rk) * kOne);
     }
     TImageBuffer b2 = layoutLike(src, z.m, z.t);
-    for (std::int32_t r = 0; r < z.t; ++r) {
+    auto shear2Row = [&](std::int32_t r) {
         std::uint8_t* d = b2.scanline(r);
         for (std::int32_t x = 0; x < z.m; ++x) {
             const std::int32_t y = r - shift[static_cast<std::size_t>(x)];
@@ -141,22 +157,31 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
                 std::memcpy(o, fill, CH);
             }
         }
-        report(h + static_cast<double>(r + 1) * z.m / z.t);
-    }
+    };
+    parallelFor(
+        z.t, static_cast<std::size_t>(z.m) * CH,
+        [&](std::int32_t r0, std::int32_t r1) {
+            for (std::int32_t r = r0; r < r1; ++r) shear2Row(r);
+        },
+        [&](std::int32_t done) { report(h + static_cast<double>(done) * z.m / z.t); });
     b1 = TImageBuffer();
 
     // Third shear: rows slide again, into the final canvas.
     TImageBuffer dst = layoutLike(src, z.A, z.t);
-    for (std::int32_t y = 0; y < z.t; ++y) {
-        const double o = pos ? hs * y : hs * (z.t - y);
-        const std::int32_t ro = roundEven(o);
-        const std::int32_t s = ro - z.Q;
-        const int a = roundEven((o - ro) * kOne);
-        std::uint8_t* d = dst.scanline(y);
-        fillRow<CH>(d, z.A, fill);
-        shearLine<CH>(b2.scanline(y), z.m, d, z.A, s, a, interpolate, fill);
-        report(static_cast<double>(h) + z.m + y + 1);
-    }
+    parallelFor(
+        z.t, static_cast<std::size_t>(z.A) * CH,
+        [&](std::int32_t y0, std::int32_t y1) {
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const double o = pos ? hs * y : hs * (z.t - y);
+                const std::int32_t ro = roundEven(o);
+                const std::int32_t s = ro - z.Q;
+                const int a = roundEven((o - ro) * kOne);
+                std::uint8_t* d = dst.scanline(y);
+                fillRow<CH>(d, z.A, fill);
+                shearLine<CH>(b2.scanline(y), z.m, d, z.A, s, a, interpolate, fill);
+            }
+        },
+        [&](std::int32_t done) { report(static_cast<double>(h) + z.m + done); });
     return dst;
 }
 
@@ -165,19 +190,26 @@ TImageBuffer rotateBytes(const TImageBuffer& src, double angle, bool interpolate
                          const ProgressFn& progress) {
     // fmod keeps the sign of the angle, as the integer remainder would, without overflow.
     double c = std::fmod(std::trunc(angle * 1000), 360000.0) / 1000;
-    TImageBuffer cur = src;
-    cur.removeAlpha();
+    // The source itself when no quarter turn is needed: no copy of it.
+    TImageBuffer turned;
+    const TImageBuffer* cur = &src;
     while (c > 45) {
-        cur = quarterTurn(cur, true);
+        turned = quarterTurn(*cur, true);
+        cur = &turned;
         c -= 90;
     }
     while (c < -45) {
-        cur = quarterTurn(cur, false);
+        turned = quarterTurn(*cur, false);
+        cur = &turned;
         c += 90;
     }
-    if (c == 0 || cur.empty()) return cur;
-    return channelsOf(cur) == 3 ? shearRotate<3>(cur, c, interpolate, fill, progress)
-                                : shearRotate<1>(cur, c, interpolate, fill, progress);
+    if (c == 0 || cur->empty()) {
+        TImageBuffer out = cur == &turned ? std::move(turned) : src;
+        out.removeAlpha();
+        return out;
+    }
+    return channelsOf(*cur) == 3 ? shearRotate<3>(*cur, c, interpolate, fill, progress)
+                                 : shearRotate<1>(*cur, c, interpolate, fill, progress);
 }
 
 // Nearest-neighbour rotation of a 1-bit picture, or of an 8-bit one (the
@@ -193,17 +225,24 @@ void nearestRotate(std::int32_t w, std::int32_t h, std::int32_t nw, std::int32_t
         colDx[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(cs * dx);
         rowDx[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(-sn * dx);
     }
-    for (std::int32_t y = 0; y < nh; ++y) {
-        const double dy = y - cy;
-        const auto col0 = static_cast<std::int32_t>(sx0 + sn * dy);
-        const auto row0 = static_cast<std::int32_t>(sy0 + cs * dy);
-        for (std::int32_t x = 0; x < nw; ++x) {
-            const std::int32_t sx = col0 + colDx[static_cast<std::size_t>(x)];
-            const std::int32_t sy = row0 + rowDx[static_cast<std::size_t>(x)];
-            set(x, y, sx >= 0 && sx < w && sy >= 0 && sy < h, sx, sy);
-        }
-        if (progress) progress(progressPercent(y, 0, nh));
-    }
+    // Rows are independent; a 1-bit row is whole bytes of its own.
+    parallelFor(
+        nh, static_cast<std::size_t>(nw),
+        [&](std::int32_t y0, std::int32_t y1) {
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const double dy = y - cy;
+                const auto col0 = static_cast<std::int32_t>(sx0 + sn * dy);
+                const auto row0 = static_cast<std::int32_t>(sy0 + cs * dy);
+                for (std::int32_t x = 0; x < nw; ++x) {
+                    const std::int32_t sx = col0 + colDx[static_cast<std::size_t>(x)];
+                    const std::int32_t sy = row0 + rowDx[static_cast<std::size_t>(x)];
+                    set(x, y, sx >= 0 && sx < w && sy >= 0 && sy < h, sx, sy);
+                }
+            }
+        },
+        [&](std::int32_t done) {
+            if (progress) progress(progressPercent(done - 1, 0, nh));
+        });
 }
 
 struct NearestGeometry {
@@ -275,6 +314,45 @@ TImageBuffer rotateAlphaNearest(const TImageBuffer& a, double angle) {
 }
 
 }  // namespace
+
+namespace detail {
+
+void shearBlendScalar(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n, int a,
+                      int b) {
+    for (std::size_t j = 0; j < n; ++j) {
+        const int v = (a * prev[j] + b * cur[j] + kHalf) >> 12;
+        out[j] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+void shearBlendSimd(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n, int a,
+                    int b) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Byte pairs (prev, cur) as 16-bit lanes against the weights (a, b): one
+    // multiply-add per four bytes; both weights fit 16 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(a) & 0xffffu) |
+                                                      (static_cast<std::uint32_t>(b) << 16)));
+    const __m128i half = _mm_set1_epi32(kHalf);
+    for (; j + 16 <= n; j += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + j));
+        const __m128i plo = _mm_unpacklo_epi8(p, zero), phi = _mm_unpackhi_epi8(p, zero);
+        const __m128i clo = _mm_unpacklo_epi8(c, zero), chi = _mm_unpackhi_epi8(c, zero);
+        auto part = [&](__m128i pairs) { return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), half), 12); };
+        const __m128i r0 = part(_mm_unpacklo_epi16(plo, clo));
+        const __m128i r1 = part(_mm_unpackhi_epi16(plo, clo));
+        const __m128i r2 = part(_mm_unpacklo_epi16(phi, chi));
+        const __m128i r3 = part(_mm_unpackhi_epi16(phi, chi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+    }
+#endif
+    shearBlendScalar(prev + j, cur + j, out + j, n - j, a, b);
+}
+
+}  // namespace detail
 
 ShearSizes shearSizes(std::int32_t w, std::int32_t h, double c) {
     const double theta = c * std::numbers::pi / 180;
