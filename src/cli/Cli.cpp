@@ -133,8 +133,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     ctx.out = &out;
     ctx.err = &err;
     try {
-        const std::vector<StepCall> calls = parseSteps(table, args, 1);
-        runOnInput(ctx, table, args[0], calls);
+        // --jobs N may also come before INPUT, as in the batch form.
+        std::size_t first = 0;
+        if (args[0] == "--jobs") {
+            if (args.size() < 3) throw CliError(kUsage, "--jobs needs N and then INPUT");
+            setThreadLimit(parseJobs(args[1]));
+            first = 2;
+        }
+        const std::vector<StepCall> calls = parseSteps(table, args, first + 1);
+        runOnInput(ctx, table, args[first], calls);
     } catch (const CliError& e) {
         err << "vistranel-cli: " << e.what() << "\n";
         return e.code;

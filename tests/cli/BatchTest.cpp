@@ -169,3 +169,21 @@ TEST(CliBatch, MalformedCommandsAreUsageErrorsBeforeAnyWork) {
         EXPECT_FALSE(fs::exists(out));
     }
 }
+
+TEST(CliBatch, JobsInTheSingleFormBeforeOrAfterTheInput) {
+    const fs::path d = freshDir("single-jobs");
+    const std::string in = writePicture(d / "in.bmp", 1203, 405, 4);
+    const std::vector<std::string> steps = {"--rotate", "-21,interpolate", "--resample", "500,201,Mitchell"};
+    auto run = [&](std::vector<std::string> args, const std::string& name) {
+        args.insert(args.end(), steps.begin(), steps.end());
+        args.insert(args.end(), {"-o", (d / name).string()});
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return readFile(d / name);
+    };
+    const std::string plain = run({in}, "plain.bmp");
+    EXPECT_EQ(run({"--jobs", "1", in}, "before.bmp"), plain);
+    EXPECT_EQ(run({in, "--jobs", "2"}, "after.bmp"), plain);
+    EXPECT_EQ(runCli({"--jobs", "0", in, "--negative"}).status, 1);
+    EXPECT_EQ(runCli({"--jobs", "2"}).status, 1);
+}
