@@ -134,34 +134,67 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
         wa[static_cast<std::size_t>(x)] = roundEven((k - rk) * kOne);
     }
     TImageBuffer b2 = layoutLike(src, z.m, z.t);
-    auto shear2Row = [&](std::int32_t r) {
-        std::uint8_t* d = b2.scanline(r);
+    // A row of the result takes each column from a row of the first buffer
+    // that moves by one every few columns: runs of columns with one shift.
+    // Each output row is gathered run by run into a line of current pixels
+    // and one of their blend partners, then blended in one pass with the
+    // columns' weights. Fill on both sides leaves the fill colour exactly.
+    struct Run {
+        std::int32_t x0, x1, shift;
+    };
+    std::vector<Run> runs;
+    for (std::int32_t x = 0; x < z.m; ++x) {
+        const std::int32_t sh = shift[static_cast<std::size_t>(x)];
+        if (runs.empty() || runs.back().shift != sh) runs.push_back({x, x + 1, sh});
+        else runs.back().x1 = x + 1;
+    }
+    const std::size_t lineBytes = static_cast<std::size_t>(z.m) * CH;
+    std::vector<std::uint8_t> fillLine(lineBytes);
+    fillRow<CH>(fillLine.data(), z.m, fill);
+    std::vector<std::int32_t> weights;
+    if (interpolate) {
+        weights.resize(lineBytes);
         for (std::int32_t x = 0; x < z.m; ++x) {
-            const std::int32_t y = r - shift[static_cast<std::size_t>(x)];
-            std::uint8_t* o = d + static_cast<std::size_t>(x) * CH;
-            const std::size_t off = static_cast<std::size_t>(x) * CH;
-            if (y >= 0 && y < h) {
-                const std::uint8_t* cur = b1.scanline(y) + off;
-                if (!interpolate) {
-                    std::memcpy(o, cur, CH);
+            const int wx = wa[static_cast<std::size_t>(x)];
+            for (int k = 0; k < CH; ++k)
+                weights[static_cast<std::size_t>(x) * CH + static_cast<std::size_t>(k)] =
+                    detail::packShearWeights(wx, kOne - wx);
+        }
+    }
+    auto shear2Rows = [&](std::int32_t r0, std::int32_t r1) {
+        std::vector<std::uint8_t> prevLine(interpolate ? lineBytes : 0), curLine(interpolate ? lineBytes : 0);
+        for (std::int32_t r = r0; r < r1; ++r) {
+            std::uint8_t* d = b2.scanline(r);
+            std::uint8_t* cur = interpolate ? curLine.data() : d;
+            std::uint8_t* prev = prevLine.data();
+            for (const Run& run : runs) {
+                const std::int32_t y = r - run.shift;
+                const std::size_t off = static_cast<std::size_t>(run.x0) * CH;
+                const std::size_t len = static_cast<std::size_t>(run.x1 - run.x0) * CH;
+                if (y >= 0 && y < h) {
+                    std::memcpy(cur + off, b1.scanline(y) + off, len);
+                    if (interpolate)
+                        std::memcpy(prev + off, (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fillLine.data() + off, len);
+                } else if (interpolate && y == h) {
+                    // The trailing pixel, for columns whose weight is positive.
+                    std::memcpy(cur + off, fillLine.data() + off, len);
+                    const std::uint8_t* last = r >= 1 ? b1.scanline(h - 1) : fillLine.data();
+                    for (std::int32_t x = run.x0; x < run.x1; ++x) {
+                        const std::size_t o = static_cast<std::size_t>(x) * CH;
+                        std::memcpy(prev + o, (wa[static_cast<std::size_t>(x)] > 0 ? last : fillLine.data()) + o, CH);
+                    }
                 } else {
-                    const int a = wa[static_cast<std::size_t>(x)];
-                    const std::uint8_t* prev = (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fill;
-                    blend<CH>(o, prev, cur, a, kOne - a);
+                    std::memcpy(cur + off, fillLine.data() + off, len);
+                    if (interpolate) std::memcpy(prev + off, fillLine.data() + off, len);
                 }
-            } else if (interpolate && y == h && wa[static_cast<std::size_t>(x)] > 0) {
-                const int a = wa[static_cast<std::size_t>(x)];
-                const std::uint8_t* prev = (h >= 1 && r >= 1) ? b1.scanline(h - 1) + off : fill;
-                blend<CH>(o, prev, fill, a, kOne - a);
-            } else {
-                std::memcpy(o, fill, CH);
             }
+            if (interpolate) detail::shearBlendWeightsSimd(prev, cur, d, lineBytes, weights.data());
         }
     };
     parallelFor(
         z.t, static_cast<std::size_t>(z.m) * CH,
         [&](std::int32_t r0, std::int32_t r1) {
-            for (std::int32_t r = r0; r < r1; ++r) shear2Row(r);
+            shear2Rows(r0, r1);
         },
         [&](std::int32_t done) { report(h + static_cast<double>(done) * z.m / z.t); });
     b1 = TImageBuffer();
@@ -332,8 +365,7 @@ void shearBlendSimd(const std::uint8_t* prev, const std::uint8_t* cur, std::uint
     // Byte pairs (prev, cur) as 16-bit lanes against the weights (a, b): one
     // multiply-add per four bytes; both weights fit 16 bits.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i w = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(a) & 0xffffu) |
-                                                      (static_cast<std::uint32_t>(b) << 16)));
+    const __m128i w = _mm_set1_epi32(packShearWeights(a, b));
     const __m128i half = _mm_set1_epi32(kHalf);
     for (; j + 16 <= n; j += 16) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
@@ -350,6 +382,42 @@ void shearBlendSimd(const std::uint8_t* prev, const std::uint8_t* cur, std::uint
     }
 #endif
     shearBlendScalar(prev + j, cur + j, out + j, n - j, a, b);
+}
+
+void shearBlendWeightsScalar(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n,
+                             const std::int32_t* packed) {
+    for (std::size_t j = 0; j < n; ++j) {
+        const int a = static_cast<std::int16_t>(packed[j] & 0xffff);
+        const int b = static_cast<std::int16_t>(static_cast<std::uint32_t>(packed[j]) >> 16);
+        const int v = (a * prev[j] + b * cur[j] + kHalf) >> 12;
+        out[j] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+void shearBlendWeightsSimd(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n,
+                           const std::int32_t* packed) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(kHalf);
+    auto part = [&](__m128i pairs, std::size_t at) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + at));
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), half), 12);
+    };
+    for (; j + 16 <= n; j += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + j));
+        const __m128i plo = _mm_unpacklo_epi8(p, zero), phi = _mm_unpackhi_epi8(p, zero);
+        const __m128i clo = _mm_unpacklo_epi8(c, zero), chi = _mm_unpackhi_epi8(c, zero);
+        const __m128i r0 = part(_mm_unpacklo_epi16(plo, clo), j);
+        const __m128i r1 = part(_mm_unpackhi_epi16(plo, clo), j + 4);
+        const __m128i r2 = part(_mm_unpacklo_epi16(phi, chi), j + 8);
+        const __m128i r3 = part(_mm_unpackhi_epi16(phi, chi), j + 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+    }
+#endif
+    shearBlendWeightsScalar(prev + j, cur + j, out + j, n - j, packed + j);
 }
 
 }  // namespace detail

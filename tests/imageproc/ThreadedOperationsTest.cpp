@@ -137,3 +137,27 @@ TEST(RotateSimd, ShearBlendGivesTheScalarBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RotateSimd, ShearBlendWithWeightsPerByteGivesTheScalarBytes) {
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> weight(-2048, 2048);
+    for (std::size_t n : {0u, 3u, 16u, 31u, 48u, 301u})
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::uint8_t> p(n), c(n);
+            for (auto& v : p) v = static_cast<std::uint8_t>(round % 2 ? (rng() & 1) * 255 : rng());
+            for (auto& v : c) v = static_cast<std::uint8_t>(round % 3 ? (rng() & 1) * 255 : rng());
+            std::vector<std::int32_t> w(n);
+            for (auto& v : w) {
+                const int a = round == 0 ? 2048 : weight(rng);
+                v = detail::packShearWeights(a, 4096 - a);
+            }
+            std::vector<std::uint8_t> x(n), y(n);
+            detail::shearBlendWeightsScalar(p.data(), c.data(), x.data(), n, w.data());
+            detail::shearBlendWeightsSimd(p.data(), c.data(), y.data(), n, w.data());
+            ASSERT_EQ(x, y) << "n " << n << " round " << round;
+        }
+}
+
+}  // namespace
