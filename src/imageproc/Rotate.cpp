@@ -62,7 +62,28 @@ void fillRow(std::uint8_t* d, std::int32_t n, const std::uint8_t* fill) {
         std::memset(d, fill[0], static_cast<std::size_t>(n));
         return;
     }
-    for (std::int32_t x = 0; x < n; ++x) std::memcpy(d + static_cast<std::size_t>(x) * CH, fill, CH);
+    if (n <= 0) return;
+    // One pixel, then the filled part copied onto what follows, doubling.
+    std::memcpy(d, fill, CH);
+    const std::size_t total = static_cast<std::size_t>(n) * CH;
+    for (std::size_t done = CH; done < total;) {
+        const std::size_t step = std::min(done, total - done);
+        std::memcpy(d + done, d, step);
+        done += step;
+    }
+}
+
+// Fills what shearLine leaves of a line: the columns before and after where
+// the source lands.
+template <int CH>
+void fillMargins(std::uint8_t* d, std::int32_t len, std::int32_t n, std::int32_t s, const std::uint8_t* fill) {
+    const std::int32_t k0 = std::max(0, -s), k1 = std::min(n, len - s);
+    if (k1 <= k0) {
+        fillRow<CH>(d, len, fill);
+        return;
+    }
+    fillRow<CH>(d, s + k0, fill);
+    fillRow<CH>(d + static_cast<std::size_t>(s + k1) * CH, len - (s + k1), fill);
 }
 
 // Writes n source pixels into a destination line of length len (already
@@ -117,7 +138,7 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
                 const std::int32_t s = roundEven(o);
                 const int a = static_cast<int>((o - s) * kOne);
                 std::uint8_t* d = b1.scanline(r);
-                fillRow<CH>(d, z.m, fill);
+                fillMargins<CH>(d, z.m, w, s, fill);
                 shearLine<CH>(src.scanline(r), w, d, z.m, s, a, interpolate, fill);
             }
         },
@@ -133,7 +154,6 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
         shift[static_cast<std::size_t>(x)] = rk - z.u;
         wa[static_cast<std::size_t>(x)] = roundEven((k - rk) * kOne);
     }
-    TImageBuffer b2 = layoutLike(src, z.m, z.t);
     // A row of the result takes each column from a row of the first buffer
     // that moves by one every few columns: runs of columns with one shift.
     // Each output row is gathered run by run into a line of current pixels
@@ -161,60 +181,54 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
                     detail::packShearWeights(wx, kOne - wx);
         }
     }
-    auto shear2Rows = [&](std::int32_t r0, std::int32_t r1) {
-        std::vector<std::uint8_t> prevLine(interpolate ? lineBytes : 0), curLine(interpolate ? lineBytes : 0);
-        for (std::int32_t r = r0; r < r1; ++r) {
-            std::uint8_t* d = b2.scanline(r);
-            std::uint8_t* cur = interpolate ? curLine.data() : d;
-            std::uint8_t* prev = prevLine.data();
-            for (const Run& run : runs) {
-                const std::int32_t y = r - run.shift;
-                const std::size_t off = static_cast<std::size_t>(run.x0) * CH;
-                const std::size_t len = static_cast<std::size_t>(run.x1 - run.x0) * CH;
-                if (y >= 0 && y < h) {
-                    std::memcpy(cur + off, b1.scanline(y) + off, len);
-                    if (interpolate)
-                        std::memcpy(prev + off, (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fillLine.data() + off, len);
-                } else if (interpolate && y == h) {
-                    // The trailing pixel, for columns whose weight is positive.
-                    std::memcpy(cur + off, fillLine.data() + off, len);
-                    const std::uint8_t* last = r >= 1 ? b1.scanline(h - 1) : fillLine.data();
-                    for (std::int32_t x = run.x0; x < run.x1; ++x) {
-                        const std::size_t o = static_cast<std::size_t>(x) * CH;
-                        std::memcpy(prev + o, (wa[static_cast<std::size_t>(x)] > 0 ? last : fillLine.data()) + o, CH);
-                    }
-                } else {
-                    std::memcpy(cur + off, fillLine.data() + off, len);
-                    if (interpolate) std::memcpy(prev + off, fillLine.data() + off, len);
+    // Shear 2 row r into `line`.
+    auto shear2Row = [&](std::int32_t r, std::uint8_t* line, std::uint8_t* prev, std::uint8_t* curLine) {
+        std::uint8_t* cur = interpolate ? curLine : line;
+        for (const Run& run : runs) {
+            const std::int32_t y = r - run.shift;
+            const std::size_t off = static_cast<std::size_t>(run.x0) * CH;
+            const std::size_t len = static_cast<std::size_t>(run.x1 - run.x0) * CH;
+            if (y >= 0 && y < h) {
+                std::memcpy(cur + off, b1.scanline(y) + off, len);
+                if (interpolate)
+                    std::memcpy(prev + off, (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fillLine.data() + off, len);
+            } else if (interpolate && y == h) {
+                // The trailing pixel, for columns whose weight is positive.
+                std::memcpy(cur + off, fillLine.data() + off, len);
+                const std::uint8_t* last = r >= 1 ? b1.scanline(h - 1) : fillLine.data();
+                for (std::int32_t x = run.x0; x < run.x1; ++x) {
+                    const std::size_t o = static_cast<std::size_t>(x) * CH;
+                    std::memcpy(prev + o, (wa[static_cast<std::size_t>(x)] > 0 ? last : fillLine.data()) + o, CH);
                 }
+            } else {
+                std::memcpy(cur + off, fillLine.data() + off, len);
+                if (interpolate) std::memcpy(prev + off, fillLine.data() + off, len);
             }
-            if (interpolate) detail::shearBlendWeightsSimd(prev, cur, d, lineBytes, weights.data());
         }
+        if (interpolate) detail::shearBlendWeightsSimd(prev, cur, line, lineBytes, weights.data());
     };
-    parallelFor(
-        z.t, static_cast<std::size_t>(z.m) * CH,
-        [&](std::int32_t r0, std::int32_t r1) {
-            shear2Rows(r0, r1);
-        },
-        [&](std::int32_t done) { report(h + static_cast<double>(done) * z.m / z.t); });
-    b1 = TImageBuffer();
 
-    // Third shear: rows slide again, into the final canvas.
+    // Third shear: rows slide again, into the final canvas. Each row of the
+    // second shear is made just before the third takes it, so the second
+    // shear's picture is never held whole.
     TImageBuffer dst = layoutLike(src, z.A, z.t);
     parallelFor(
-        z.t, static_cast<std::size_t>(z.A) * CH,
+        z.t, static_cast<std::size_t>(z.A + 2 * z.m) * CH,
         [&](std::int32_t y0, std::int32_t y1) {
+            std::vector<std::uint8_t> line(lineBytes), prevLine(interpolate ? lineBytes : 0),
+                curLine(interpolate ? lineBytes : 0);
             for (std::int32_t y = y0; y < y1; ++y) {
+                shear2Row(y, line.data(), prevLine.data(), curLine.data());
                 const double o = pos ? hs * y : hs * (z.t - y);
                 const std::int32_t ro = roundEven(o);
                 const std::int32_t s = ro - z.Q;
                 const int a = roundEven((o - ro) * kOne);
                 std::uint8_t* d = dst.scanline(y);
-                fillRow<CH>(d, z.A, fill);
-                shearLine<CH>(b2.scanline(y), z.m, d, z.A, s, a, interpolate, fill);
+                fillMargins<CH>(d, z.A, z.m, s, fill);
+                shearLine<CH>(line.data(), z.m, d, z.A, s, a, interpolate, fill);
             }
         },
-        [&](std::int32_t done) { report(static_cast<double>(h) + z.m + done); });
+        [&](std::int32_t done) { report(h + static_cast<double>(done) * (z.m + z.t) / z.t); });
     return dst;
 }
 
