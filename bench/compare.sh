@@ -2,8 +2,10 @@
 # Whole commands side by side: vistranel-cli, libvips, ImageMagick (one thread
 # and its default) and GraphicsMagick on the same inputs, for every operation
 # that has a peer, at one thread and at every core. Each command runs RUNS
-# times; the table shows the medians of wall time and of peak resident memory
-# and our ratios to libvips and to ImageMagick at the same thread count.
+# times (a command that takes over 10 s once); the table shows the medians of
+# wall time, CPU time (user + system) and peak resident memory, and our ratios
+# to libvips and to ImageMagick at the same thread count. On a shared, loaded
+# machine wall time mostly measures the load; CPU time is the steadier figure.
 #
 #   bench/compare.sh [BUILD_DIR] [RUNS] [FILTER]
 #
@@ -58,37 +60,48 @@ out=$work/out
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-# "wall_s peak_MB", medians of $runs runs of the command (run by sh -c, so the
-# command may set variables and use globs).
+# "wall_s cpu_s peak_MB", medians of $runs runs of the command (run by sh -c,
+# so the command may set variables and use globs).
 measure() {
-    local walls=() mems=()
+    local walls=() cpus=() mems=()
     for _ in $(seq "$runs"); do
         rm -rf "$out" && mkdir -p "$out"
-        /usr/bin/time -f '%e %M' -o "$work/time" sh -c "$1" >/dev/null 2>"$work/err" ||
-            { echo "failed: $1" >&2; tail -3 "$work/err" >&2; echo "- -"; return; }
-        read -r w m < <(tail -1 "$work/time")
-        walls+=("$w"); mems+=("$m")
+        /usr/bin/time -f '%e %U %S %M' -o "$work/time" sh -c "$1" >/dev/null 2>"$work/err" ||
+            { echo "failed: $1" >&2; tail -3 "$work/err" >&2; echo "- - -"; return; }
+        read -r w u s m < <(tail -1 "$work/time")
+        walls+=("$w"); cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')"); mems+=("$m")
+        awk -v w="$w" 'BEGIN { exit !(w > 10) }' && break
     done
-    echo "$(median "${walls[@]}") $(awk -v k="$(median "${mems[@]}")" 'BEGIN { printf "%.0f", k / 1024 }')"
+    echo "$(median "${walls[@]}") $(median "${cpus[@]}") $(awk -v k="$(median "${mems[@]}")" 'BEGIN { printf "%.0f", k / 1024 }')"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-printf "%-24s %3s | %7s %6s | %7s %6s | %7s %6s | %7s %6s | %6s %6s %6s\n" operation thr "ours s" MB "vips s" MB \
-    "IM s" MB "GM s" MB "/vips" "/IM" "MB/vips"
+header() {
+    printf "%-22s %3s | %-16s | %-16s | %-11s | %-11s | %s\n" "" "" "ours" "vips" "ImageMagick" "GraphicsMagick" \
+        "ours / vips, ours / IM"
+    printf "%-22s %3s | %5s %5s %4s | %5s %5s %4s | %5s %5s | %5s %5s | %5s %5s %5s %5s\n" operation thr wall cpu MB \
+        wall cpu MB wall cpu wall cpu wall cpu MB cpu/IM
+}
+line() {  # name threads, then the four measures
+    local name=$1 t=$2 o=($3) v=($4) i=($5) g=($6)
+    printf "%-22s %3s | %5s %5s %4s | %5s %5s %4s | %5s %5s | %5s %5s | %5s %5s %5s %5s\n" "$name" "$t" \
+        "${o[0]}" "${o[1]}" "${o[2]}" "${v[0]}" "${v[1]}" "${v[2]}" "${i[0]}" "${i[1]}" "${g[0]}" "${g[1]}" \
+        "$(ratio "${o[0]}" "${v[0]}")" "$(ratio "${o[1]}" "${v[1]}")" "$(ratio "${o[2]}" "${v[2]}")" \
+        "$(ratio "${o[1]}" "${i[1]}")"
+}
+header
 # name, our steps (after the input), vips command, ImageMagick options, input file, output extension
 row() {
     local name=$1 ours=$2 vp=$3 im=$4 src=$5 ext=$6
     [ -n "$filter" ] && [[ $name != *"$filter"* ]] && return
     for t in 1 "$all"; do
-        local imlimit=""
+        local imlimit="" o v i g="- - -"
         [ "$t" = 1 ] && imlimit="-limit thread 1"
-        read -r ow om < <(measure "$cli --jobs $t $src $ours -o $out/o.$ext")
-        read -r vw vm < <(measure "VIPS_CONCURRENCY=$t vips $vp")
-        read -r iw im_m < <(measure "convert $imlimit $src $im $out/i.$ext")
-        gw=- gm_m=-
-        [ $have_gm = 1 ] && read -r gw gm_m < <(measure "OMP_NUM_THREADS=$t gm convert $src $im $out/g.$ext")
-        printf "%-24s %3s | %7s %6s | %7s %6s | %7s %6s | %7s %6s | %6s %6s %6s\n" "$name" "$t" "$ow" "$om" "$vw" "$vm" \
-            "$iw" "$im_m" "$gw" "$gm_m" "$(ratio "$ow" "$vw")" "$(ratio "$ow" "$iw")" "$(ratio "$om" "$vm")"
+        o=$(measure "$cli --jobs $t $src $ours -o $out/o.$ext")
+        v=$(measure "VIPS_CONCURRENCY=$t vips $vp")
+        i=$(measure "convert $imlimit $src $im $out/i.$ext")
+        [ $have_gm = 1 ] && g=$(measure "OMP_NUM_THREADS=$t gm convert $src $im $out/g.$ext")
+        line "$name" "$t" "$o" "$v" "$i" "$g"
     done
 }
 
@@ -109,15 +122,13 @@ row "TIFF LZW encode" "--param tiff.compression=lzw" "copy $in $out/v.tif[compre
 # The folder of 300 JPEGs to thumbnails fitting 100 x 100.
 if [ -z "$filter" ] || [[ "300 thumbnails" == *"$filter"* ]]; then
     for t in 1 "$all"; do
-        imlimit=""
+        imlimit="" g="- - -"
         [ "$t" = 1 ] && imlimit="-limit thread 1"
-        read -r ow om < <(measure "$cli --batch $out --jobs $t $folder -- --thumbnail 100 -o .jpg 2>/dev/null")
-        read -r vw vm < <(measure "VIPS_CONCURRENCY=$t vipsthumbnail --size 100x100 -o $out/%s.jpg $folder/*.jpg")
-        read -r iw im_m < <(measure "mogrify $imlimit -path $out -thumbnail 100x100 $folder/*.jpg")
-        gw=- gm_m=-
-        [ $have_gm = 1 ] && read -r gw gm_m < <(measure "OMP_NUM_THREADS=$t gm mogrify -output-directory $out -thumbnail 100x100 $folder/*.jpg")
-        printf "%-24s %3s | %7s %6s | %7s %6s | %7s %6s | %7s %6s | %6s %6s %6s\n" "300 thumbnails" "$t" "$ow" "$om" \
-            "$vw" "$vm" "$iw" "$im_m" "$gw" "$gm_m" "$(ratio "$ow" "$vw")" "$(ratio "$ow" "$iw")" "$(ratio "$om" "$vm")"
+        o=$(measure "$cli --batch $out --jobs $t $folder -- --thumbnail 100 -o .jpg 2>/dev/null")
+        v=$(measure "VIPS_CONCURRENCY=$t vipsthumbnail --size 100x100 -o $out/%s.jpg $folder/*.jpg")
+        i=$(measure "mogrify $imlimit -path $out -thumbnail 100x100 $folder/*.jpg")
+        [ $have_gm = 1 ] && g=$(measure "OMP_NUM_THREADS=$t gm mogrify -output-directory $out -thumbnail 100x100 $folder/*.jpg")
+        line "300 thumbnails" "$t" "$o" "$v" "$i" "$g"
     done
 fi
-echo "wall seconds and peak MB, medians of $runs runs; $(nproc) cores; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "seconds and peak MB, medians of $runs runs; $(nproc) cores; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
