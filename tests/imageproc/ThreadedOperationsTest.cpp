@@ -2,6 +2,8 @@
 // what it gives on one thread; and the SIMD twins give their scalar twins' bytes.
 #include "core/ThreadPool.h"
 #include "imageproc/ColorConversions.h"
+#include "imageproc/ComputeHistogram.h"
+#include "imageproc/CountColors.h"
 #include "imageproc/Effects.h"
 #include "imageproc/Resample.h"
 #include "imageproc/ResampleDetail.h"
@@ -101,6 +103,45 @@ TEST_F(Threaded, FlipsAndColourMapsGiveTheBytesOfOneThread) {
                     return c;
                 });
             }
+}
+
+TEST_F(Threaded, HistogramCountsWhatOneThreadCounts) {
+    for (auto [w, h] : kSizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const TImageBuffer in = noise(w, h, PixelFormat::Rgb24, 21);
+        setThreadLimit(1);
+        THistogram one;
+        ComputeHistogram(in, nullptr, one);
+        setThreadLimit(3);
+        THistogram many;
+        ComputeHistogram(in, nullptr, many);
+        EXPECT_EQ(one.red, many.red);
+        EXPECT_EQ(one.green, many.green);
+        EXPECT_EQ(one.blue, many.blue);
+        EXPECT_EQ(one.gray, many.gray);
+        std::uint64_t total = 0;
+        for (auto c : many.gray) total += c;
+        EXPECT_EQ(total, static_cast<std::uint64_t>(w) * h);
+    }
+}
+
+TEST_F(Threaded, ColourCountOfALargePictureIsThatOfOneThread) {
+    // Large enough to be split: few colours, each of many pixels, and a few singles.
+    TImageBuffer in(2049, 2051);
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            std::uint8_t* p = in.scanline(y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>(x % 7);
+            p[1] = static_cast<std::uint8_t>(y % 5);
+            p[2] = static_cast<std::uint8_t>((x == y) ? 200 + x % 50 : 0);
+        }
+    setThreadLimit(1);
+    const std::int64_t one = CountColors(in, nullptr);
+    setThreadLimit(2);
+    EXPECT_EQ(CountColors(in, nullptr), one);
+    // Off the diagonal the 7 x 5 blue-green pairs with red 0; on it one colour
+    // per residue of x modulo lcm(7, 5, 50) = 350.
+    EXPECT_EQ(one, 35 + 350);
 }
 
 TEST(ResampleSimd, HorizontalPassGivesTheScalarBytes) {
