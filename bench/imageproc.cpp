@@ -2,6 +2,7 @@
 // bench/imageproc.sh also gives ImageMagick and vips.
 #include "core/ImageBuffer.h"
 #include "imageproc/Resample.h"
+#include "core/ThreadPool.h"
 #include "imageproc/Rotate.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +59,17 @@ void BM_Rotate(benchmark::State& st, bool interpolate) {
     }
 }
 
+// The rotation dialog's preview: a 1920 x 1080 copy, one thread.
+void BM_RotatePreview(benchmark::State& st, bool interpolate) {
+    const vtl::TImageBuffer small = vtl::resamplePicture(picture(), 1920, 1080, vtl::rfNone);
+    vtl::setThreadLimit(1);
+    for (auto _ : st) {
+        auto out = vtl::rotatePicture(small, 20, interpolate, vtl::clWhite);
+        benchmark::DoNotOptimize(out.bits());
+    }
+    vtl::setThreadLimit(0);
+}
+
 void BM_Flip(benchmark::State& st, bool horizontal) {
     vtl::TImageBuffer img = picture();
     for (auto _ : st) {
@@ -73,6 +85,7 @@ BENCHMARK_CAPTURE(BM_Resample, Lanczos3_half, vtl::rfLanczos3, kW / 2, kH / 2)->
 BENCHMARK_CAPTURE(BM_Resample, Mitchell_3000x2000, vtl::rfMitchell, 3000, 2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Rotate, plain_20, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Rotate, interpolated_20, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RotatePreview, interpolated_1920x1080, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Flip, horizontal, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Flip, vertical, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

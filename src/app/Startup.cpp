@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/AppGlobals.h"
+#include "core/ThreadPool.h"
 #include "app/MainForm.h"
 #include "app/PowerForm.h"
 #include "ui/ColorSelDialog.h"
@@ -31,7 +32,16 @@ bool loginRequired() {
              v == QLatin1String("off"));
 }
 
+int threadSetting() {
+    const QSettings settings(QStringLiteral("Vistranel"), QStringLiteral("vistranel"));
+    bool ok = false;
+    const int n = settings.value(QStringLiteral("Threads")).toString().trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
 int RunVistranel(int splashMillis) {
+    // The picture operations use as many threads as the setting allows.
+    setThreadLimit(threadSetting());
     // 2-3. The splash, painted once, then a blocking wait: no messages are processed.
     auto* splash = new TFrmSplash();
     splash->show();

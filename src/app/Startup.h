@@ -13,5 +13,8 @@ int RunVistranel(int splashMillis = 3500);
 // "off" (any letter case); any other value turns it on, so a mistyped value
 // errs on the side of asking.
 bool loginRequired();
+// The "Threads" setting: the threads the picture operations may use; 0 (the
+// default, also for a value that is not a positive number) means every core.
+int threadSetting();
 
 }  // namespace vtl

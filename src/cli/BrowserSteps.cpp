@@ -28,6 +28,9 @@ void registerBrowserSteps(StepTable& t) {
                }
                c.doc.pictureChanged();
            }};
+    // The browser's loader decodes the file itself, scaled down: opening it in
+    // full first would be wasted.
+    s.readsInput = [](const std::string& input) { return isKnownPictureFile(input); };
     s.check = [](const std::string& arg) {
         const long long n = parseInteger(arg, "--thumbnail");
         if (n < 1 || n > kMaxThumbnailSize)

@@ -65,6 +65,16 @@ struct Step {
     std::function<void(Context&, const std::string& arg)> run;
     // Checks the argument before any file is touched; throws CliError(kUsage).
     std::function<void(const std::string& arg)> check;
+    // As the first step, makes the picture from the input file itself when
+    // this says so for the path; the input is then not opened before it.
+    std::function<bool(const std::string& input)> readsInput;
+};
+
+// A step of the command line with its argument, checked.
+struct StepCall {
+    const Step* step = nullptr;
+    std::string name;  // as written ("-o" or "--save")
+    std::string arg;
 };
 
 // Opens INPUT for extensions that do not go through the image input/output
@@ -113,6 +123,18 @@ void registerPrintSteps(StepTable& t);
 std::string setPrintParam(PrintOptions& p, const std::string& key, const std::string& value);
 // --effect, over every registered page of the effects dialog.
 void registerEffectSteps(StepTable& t);
+
+StepTable buildStepTable();
+// Checks every step's name and argument in args[first..] before any file is
+// touched; throws CliError(kUsage).
+std::vector<StepCall> parseSteps(const StepTable& t, const std::vector<std::string>& args, std::size_t first);
+// Opens INPUT into the context and runs the steps on it; throws CliError.
+void runOnInput(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls);
+// --jobs N: the number, checked; throws CliError(kUsage).
+int parseJobs(const std::string& arg);
+
+// vistranel-cli --batch OUTDIR [--jobs N] INPUT... -- STEP...; args[0] is "--batch".
+int runBatch(const StepTable& t, const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Runs the tool; returns the exit status.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

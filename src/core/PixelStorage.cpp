@@ -18,6 +18,10 @@ namespace {
 std::atomic<std::size_t> g_thresholdOverride{0};
 constexpr std::size_t kFallbackThreshold = 32u << 20;
 constexpr std::uint64_t kAlwaysMapBytes = 4ull << 30;
+// From this size ordinary memory comes straight from the kernel in huge pages
+// where it can: a 6000 x 4000 picture is then about 35 page faults instead of
+// 17500, and the kernel's zeroed pages need no zero-fill of our own.
+constexpr std::size_t kHugePageBytes = 4u << 20;
 
 std::uint8_t* mapTempFile(std::size_t bytes) {
     const char* dir = std::getenv("TMPDIR");
@@ -63,6 +67,15 @@ PixelStorage::PixelStorage(std::size_t bytes) {
     if (bytes >= threshold() || bytes >= kAlwaysMapBytes) {
         data_ = mapTempFile(bytes);  // a fresh file reads as zeros
         kind_ = Kind::Mapped;
+    } else if (bytes >= kHugePageBytes) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages it is ordinary memory
+#endif
+        data_ = static_cast<std::uint8_t*>(p);
+        anonymous_ = true;
+        kind_ = Kind::Heap;
     } else {
         data_ = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
         if (!data_) throw std::bad_alloc();
@@ -73,10 +86,12 @@ PixelStorage::PixelStorage(std::size_t bytes) {
 
 PixelStorage::~PixelStorage() { release(); }
 
-PixelStorage::PixelStorage(PixelStorage&& o) noexcept : data_(o.data_), size_(o.size_), kind_(o.kind_) {
+PixelStorage::PixelStorage(PixelStorage&& o) noexcept
+    : data_(o.data_), size_(o.size_), kind_(o.kind_), anonymous_(o.anonymous_) {
     o.data_ = nullptr;
     o.size_ = 0;
     o.kind_ = Kind::None;
+    o.anonymous_ = false;
 }
 
 PixelStorage& PixelStorage::operator=(PixelStorage&& o) noexcept {
@@ -85,17 +100,20 @@ PixelStorage& PixelStorage::operator=(PixelStorage&& o) noexcept {
         data_ = o.data_;
         size_ = o.size_;
         kind_ = o.kind_;
+        anonymous_ = o.anonymous_;
         o.data_ = nullptr;
         o.size_ = 0;
         o.kind_ = Kind::None;
+        o.anonymous_ = false;
     }
     return *this;
 }
 
 void PixelStorage::release() noexcept {
-    if (kind_ == Kind::Heap) std::free(data_);
-    else if (kind_ == Kind::Mapped) ::munmap(data_, size_);
+    if (kind_ == Kind::Mapped || anonymous_) ::munmap(data_, size_);
+    else if (kind_ == Kind::Heap) std::free(data_);
     data_ = nullptr;
+    anonymous_ = false;
     size_ = 0;
     kind_ = Kind::None;
 }

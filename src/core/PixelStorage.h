@@ -35,6 +35,7 @@ private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     Kind kind_ = Kind::None;
+    bool anonymous_ = false;  // Heap memory mapped from the kernel, not from malloc
 };
 
 }  // namespace vtl

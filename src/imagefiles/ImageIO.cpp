@@ -1,6 +1,7 @@
 #include "imagefiles/ImageIO.h"
 
 #include "core/ImageError.h"
+#include "core/PixelStorage.h"
 
 #include <atomic>
 #include <cerrno>
@@ -25,7 +26,12 @@ constexpr int kMaxSymlinkHops = 40;
 
 }  // namespace
 
-Bytes readWholeFile(const std::string& path) {
+namespace {
+
+// Reads a regular file whole into the buffer that makeBuffer(size) gives;
+// returns the number of bytes read (fewer when the file shrank meanwhile).
+template <class Buffer, class Make>
+std::size_t readWholeInto(const std::string& path, Buffer& data, Make makeBuffer) {
     // Non-blocking open: a FIFO or a device named like a picture would otherwise
     // block here until some other program writes to it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -40,10 +46,16 @@ Bytes readWholeFile(const std::string& path) {
         ::close(fd);
         throw ImageError("cannot read " + path + ": file too large");
     }
-    Bytes data(static_cast<std::size_t>(st.st_size));
+    try {
+        data = makeBuffer(static_cast<std::size_t>(st.st_size));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    while (done < size) {
+        const ssize_t n = ::read(fd, data.data() + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const std::string e = errnoText();
@@ -54,7 +66,15 @@ Bytes readWholeFile(const std::string& path) {
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    data.resize(done);
+    return done;
+}
+
+}  // namespace
+
+Bytes readWholeFile(const std::string& path) {
+    Bytes data;
+    const std::size_t n = readWholeInto(path, data, [](std::size_t size) { return Bytes(size); });
+    data.resize(n);
     return data;
 }
 
@@ -228,8 +248,11 @@ void writeFileAtomically(const std::string& path, const Bytes& data) {
 bool TImageIO::LoadFromFile(const std::string& path, TImageBuffer& image) const {
     const CodecEntry* codec = codecForRead(lowerExtension(path));
     if (!codec) return false;
-    const Bytes data = readWholeFile(path);
-    TImageBuffer decoded = codec->read(ByteView(data.data(), data.size()), progress);
+    // Picture memory for the file's bytes: a large file then costs a few huge
+    // page faults and no zero-fill before the read.
+    PixelStorage data;
+    const std::size_t n = readWholeInto(path, data, [](std::size_t size) { return PixelStorage(size); });
+    TImageBuffer decoded = codec->read(ByteView(data.data(), n), progress);
     image = std::move(decoded);
     return true;
 }

@@ -61,7 +61,10 @@ ApplyResult applyOperation(Document& doc, const Operation& op, const ParamValues
     if (!acceptsFormat(op.formats, img.format())) return result;
     result.ran = true;
 
-    const bool savesUndo = (op.policy & kSavesUndo) && op.kind == OperationKind::ChangesPicture;
+    // A store that keeps nothing (the command line without an Undo step) is
+    // spared the full copy; a failure then leaves the run to discard the picture.
+    const bool savesUndo = (op.policy & kSavesUndo) && op.kind == OperationKind::ChangesPicture &&
+                           doc.undo().enabled && doc.undo().limit >= 1;
     TImageBuffer before;
     if (savesUndo) before = img;
 

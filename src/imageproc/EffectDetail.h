@@ -8,6 +8,7 @@
 
 #include "core/ImageBuffer.h"
 #include "core/Progress.h"
+#include "core/ThreadPool.h"
 
 namespace vtl::detail {
 
@@ -19,15 +20,14 @@ inline std::uint8_t clampByte(long long v) { return static_cast<std::uint8_t>(st
 inline void mapChannels(TImageBuffer& image, const ChannelTable& blue, const ChannelTable& green,
                         const ChannelTable& red, const ProgressFn& progress) {
     const std::int32_t w = image.width(), h = image.height();
-    for (std::int32_t y = 0; y < h; ++y) {
+    parallelRows(h, static_cast<std::size_t>(w) * 3, progress, [&](std::int32_t y) {
         std::uint8_t* p = image.scanline(y);
         for (std::int32_t x = 0; x < w; ++x, p += 3) {
             p[0] = blue[p[0]];
             p[1] = green[p[1]];
             p[2] = red[p[2]];
         }
-        reportProgress(progress, y, 0, h);
-    }
+    });
 }
 
 // Three source rows around the row being written, each with its edge pixels

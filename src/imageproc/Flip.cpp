@@ -1,5 +1,7 @@
 #include "imageproc/Rotate.h"
 
+#include "core/ThreadPool.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -89,33 +91,40 @@ const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
 
 void flipOne(TImageBuffer& img, bool horizontal) {
     if (img.empty()) return;
+    const std::size_t rowBytes = img.rowBytes();
     if (!horizontal) {
-        std::vector<std::uint8_t> tmp(img.rowBytes());
-        for (std::int32_t y = 0, z = img.height() - 1; y < z; ++y, --z) {
-            std::memcpy(tmp.data(), img.scanline(y), img.rowBytes());
-            std::memcpy(img.scanline(y), img.scanline(z), img.rowBytes());
-            std::memcpy(img.scanline(z), tmp.data(), img.rowBytes());
-        }
+        // Pairs of rows swap, top with bottom.
+        parallelFor(img.height() / 2, 2 * rowBytes, [&](std::int32_t y0, std::int32_t y1) {
+            std::vector<std::uint8_t> tmp(rowBytes);
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::int32_t z = img.height() - 1 - y;
+                std::memcpy(tmp.data(), img.scanline(y), rowBytes);
+                std::memcpy(img.scanline(y), img.scanline(z), rowBytes);
+                std::memcpy(img.scanline(z), tmp.data(), rowBytes);
+            }
+        });
         return;
     }
+    parallelFor(img.height(), rowBytes, [&](std::int32_t y0, std::int32_t y1) {
 #ifdef VTL_FLIP_SSSE3
-    if (img.format() == PixelFormat::Rgb24 && kHasSsse3) {
-        std::vector<std::uint8_t> tmp(img.rowBytes());
-        for (std::int32_t y = 0; y < img.height(); ++y) {
-            mirrorRgbRowSsse3(img.scanline(y), tmp.data(), img.width());
-            std::memcpy(img.scanline(y), tmp.data(), static_cast<std::size_t>(img.width()) * 3);
+        if (img.format() == PixelFormat::Rgb24 && kHasSsse3) {
+            std::vector<std::uint8_t> tmp(rowBytes);
+            for (std::int32_t y = y0; y < y1; ++y) {
+                mirrorRgbRowSsse3(img.scanline(y), tmp.data(), img.width());
+                std::memcpy(img.scanline(y), tmp.data(), static_cast<std::size_t>(img.width()) * 3);
+            }
+            return;
         }
-        return;
-    }
 #endif
-    for (std::int32_t y = 0; y < img.height(); ++y) {
-        switch (img.format()) {
-        case PixelFormat::Bw1: mirrorBitsRow(img.scanline(y), img.width()); break;
-        case PixelFormat::Rgb24: mirrorBytesRow<3>(img.scanline(y), img.width()); break;
-        case PixelFormat::Gray8: mirrorBytesRow<1>(img.scanline(y), img.width()); break;
-        default: break;
+        for (std::int32_t y = y0; y < y1; ++y) {
+            switch (img.format()) {
+            case PixelFormat::Bw1: mirrorBitsRow(img.scanline(y), img.width()); break;
+            case PixelFormat::Rgb24: mirrorBytesRow<3>(img.scanline(y), img.width()); break;
+            case PixelFormat::Gray8: mirrorBytesRow<1>(img.scanline(y), img.width()); break;
+            default: break;
+            }
         }
-    }
+    });
 }
 
 }  // namespace

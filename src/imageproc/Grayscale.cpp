@@ -1,3 +1,4 @@
+#include "core/ThreadPool.h"
 #include "imageproc/ColorConversions.h"
 #include "imageproc/GrayRows.h"
 
@@ -6,10 +7,8 @@ namespace vtl {
 void MakeGray(TImageBuffer& image, const ProgressFn& progress) {
     if (image.format() != PixelFormat::Rgb24 || image.empty()) return;
     const std::int32_t h = image.height();
-    for (std::int32_t y = 0; y < h; ++y) {
-        detail::grayRow(image.scanline(y), image.width());
-        reportProgress(progress, y, 0, h);
-    }
+    parallelRows(h, static_cast<std::size_t>(image.width()) * 3, progress,
+                 [&](std::int32_t y) { detail::grayRow(image.scanline(y), image.width()); });
 }
 
 }  // namespace vtl

@@ -1,6 +1,7 @@
 #include "imageproc/Resample.h"
 
 #include "core/ImageError.h"
+#include "core/ThreadPool.h"
 #include "imageproc/ResampleDetail.h"
 
 #include <algorithm>
@@ -79,6 +80,12 @@ void horizontalRow(const std::uint8_t* src, std::uint8_t* dst, const detail::Con
     }
 }
 
+// Destination rows per band of the kernel method: each band filters the
+// source rows it needs along the rows into a small buffer of its own and
+// then down the columns, so no full-height work picture is ever held and the
+// bands run on separate threads. Aims at about this many source rows per band.
+constexpr std::int32_t kBandSourceRows = 192;
+
 TImageBuffer kernelResample(const TImageBuffer& src, std::int32_t w2, std::int32_t h2, TResampleFilter f,
                             const ProgressFn& progress) {
     const int ch = channelsOf(src);
@@ -89,31 +96,49 @@ TImageBuffer kernelResample(const TImageBuffer& src, std::int32_t w2, std::int32
         fillWithPixel(dst, src.scanline(0), ch);
         return dst;
     }
-    const double total = h + w2 + 0.5;
     const detail::Contributors cx = detail::buildContributors(w, w2, f);
-    TImageBuffer work = sameLayout(w2, h, ch);
-    for (std::int32_t y = 0; y < h; ++y) {
-        if (ch == 3)
-            horizontalRow<3>(src.scanline(y), work.scanline(y), cx);
-        else
-            horizontalRow<1>(src.scanline(y), work.scanline(y), cx);
-        if (progress) progress(static_cast<int>((y + 1) * 100 / total));
-    }
     const detail::Contributors cy = detail::buildContributors(h, h2, f);
-    std::vector<const std::uint8_t*> rows;
+    const detail::HorizontalTaps taps = ch == 3 ? detail::pairTaps(cx) : detail::HorizontalTaps{};
+    const std::int32_t bandRows =
+        std::clamp<std::int32_t>(static_cast<std::int32_t>(static_cast<std::int64_t>(kBandSourceRows) * h2 / h), 8, 1024);
+    const std::int32_t bands = (h2 + bandRows - 1) / bandRows;
+    // One spare byte per row: the SIMD pass reads and writes 4 bytes per pixel.
+    const std::size_t srcStride = static_cast<std::size_t>(w) * ch + 4;
+    const std::size_t stride = static_cast<std::size_t>(w2) * ch + 4;
     const std::size_t n = static_cast<std::size_t>(w2) * ch;
-    for (std::int32_t j = 0; j < h2; ++j) {
-        const std::int32_t b = cy.start[j], e = cy.start[j + 1];
-        rows.clear();
-        for (std::int32_t k = b; k < e; ++k) rows.push_back(work.scanline(cy.index[k]));
-        const std::int32_t div = cy.weightSum[j] ? cy.weightSum[j] : 256;
-        detail::verticalRowSimd(rows.data(), cy.weight.data() + b, e - b, div, dst.scanline(j), n);
-        // The columns done so far, counted as the column-by-column pass would.
-        if (progress) {
-            const long long cols = static_cast<long long>(j + 1) * w2 / h2;
-            progress(static_cast<int>((h + cols) * 100 / total));
+
+    auto body = [&](std::int32_t b0, std::int32_t b1) {
+        std::vector<std::uint8_t> band, row(srcStride);
+        std::vector<const std::uint8_t*> rows;
+        for (std::int32_t b = b0; b < b1; ++b) {
+            const std::int32_t j0 = b * bandRows, j1 = std::min(h2, j0 + bandRows);
+            const auto first = cy.index.begin() + cy.start[j0], last = cy.index.begin() + cy.start[j1];
+            if (first == last) continue;
+            const std::int32_t lo = *std::min_element(first, last), hi = *std::max_element(first, last);
+            band.resize(static_cast<std::size_t>(hi - lo + 1) * stride);
+            for (std::int32_t y = lo; y <= hi; ++y) {
+                std::uint8_t* out = band.data() + static_cast<std::size_t>(y - lo) * stride;
+                if (ch == 3) {
+                    std::memcpy(row.data(), src.scanline(y), static_cast<std::size_t>(w) * 3);
+                    detail::horizontalRowSimd(row.data(), out, taps);
+                } else {
+                    horizontalRow<1>(src.scanline(y), out, cx);
+                }
+            }
+            for (std::int32_t j = j0; j < j1; ++j) {
+                const std::int32_t kb = cy.start[j], ke = cy.start[j + 1];
+                rows.clear();
+                for (std::int32_t k = kb; k < ke; ++k)
+                    rows.push_back(band.data() + static_cast<std::size_t>(cy.index[k] - lo) * stride);
+                const std::int32_t div = cy.weightSum[j] ? cy.weightSum[j] : 256;
+                detail::verticalRowSimd(rows.data(), cy.weight.data() + kb, ke - kb, div, dst.scanline(j), n);
+            }
         }
-    }
+    };
+    const std::size_t bandBytes = static_cast<std::size_t>(bandRows) * n * 4;
+    parallelFor(bands, bandBytes, body, [&](std::int32_t done) {
+        if (progress) progress(static_cast<int>(static_cast<std::int64_t>(done) * 100 / bands));
+    });
     return dst;
 }
 
@@ -466,6 +491,70 @@ Contributors buildContributors(std::int32_t srcLen, std::int32_t dstLen, TResamp
     }
     c.start.push_back(static_cast<std::int32_t>(c.index.size()));
     return c;
+}
+
+HorizontalTaps pairTaps(const Contributors& c) {
+    HorizontalTaps t;
+    const std::int32_t n = c.count();
+    t.start.reserve(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t i = 0; i < n; ++i) {
+        t.start.push_back(static_cast<std::int32_t>(t.packed.size()));
+        for (std::int32_t k = c.start[i]; k < c.start[i + 1]; k += 2) {
+            const bool pair = k + 1 < c.start[i + 1];
+            const std::int32_t w0 = c.weight[k], w1 = pair ? c.weight[k + 1] : 0;
+            t.offset0.push_back(c.index[k] * 3);
+            t.offset1.push_back(pair ? c.index[k + 1] * 3 : c.index[k] * 3);
+            t.packed.push_back(static_cast<std::int32_t>((static_cast<std::uint32_t>(w0) & 0xffffu) |
+                                                         (static_cast<std::uint32_t>(w1) << 16)));
+        }
+        t.div.push_back(c.weightSum[i] ? c.weightSum[i] : 256);
+    }
+    t.start.push_back(static_cast<std::int32_t>(t.packed.size()));
+    return t;
+}
+
+void horizontalRowScalar(const std::uint8_t* src, std::uint8_t* out, const HorizontalTaps& t) {
+    const std::int32_t n = t.count();
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t s[3] = {};
+        for (std::int32_t p = t.start[i]; p < t.start[i + 1]; ++p) {
+            const auto w0 = static_cast<std::int16_t>(t.packed[p] & 0xffff);
+            const auto w1 = static_cast<std::int16_t>(static_cast<std::uint32_t>(t.packed[p]) >> 16);
+            const std::uint8_t* a = src + t.offset0[p];
+            const std::uint8_t* b = src + t.offset1[p];
+            for (int ch = 0; ch < 3; ++ch) s[ch] += w0 * a[ch] + w1 * b[ch];
+        }
+        for (int ch = 0; ch < 3; ++ch) out[3 * i + ch] = clampByte(s[ch] / t.div[i]);
+    }
+}
+
+void horizontalRowSimd(const std::uint8_t* src, std::uint8_t* out, const HorizontalTaps& t) {
+#if defined(__SSE2__)
+    // A pixel's three bytes and the next as 16-bit lanes, interleaved with the
+    // pair's second pixel: one multiply-add gives two taps of all channels.
+    // The quotient in double precision truncates as the integer division does.
+    const __m128i zero = _mm_setzero_si128();
+    const std::int32_t n = t.count();
+    for (std::int32_t i = 0; i < n; ++i) {
+        __m128i acc = zero;
+        for (std::int32_t p = t.start[i]; p < t.start[i + 1]; ++p) {
+            std::int32_t va, vb;
+            std::memcpy(&va, src + t.offset0[p], 4);
+            std::memcpy(&vb, src + t.offset1[p], 4);
+            const __m128i x = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(va), _mm_cvtsi32_si128(vb)), zero);
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(x, _mm_set1_epi32(t.packed[p])));
+        }
+        const __m128d d = _mm_set1_pd(static_cast<double>(t.div[i]));
+        const __m128d lo = _mm_div_pd(_mm_cvtepi32_pd(acc), d);
+        const __m128d hi = _mm_div_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(acc, acc)), d);
+        const __m128i q = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+        const __m128i q16 = _mm_packs_epi32(q, q);
+        const std::int32_t px = _mm_cvtsi128_si32(_mm_packus_epi16(q16, q16));
+        std::memcpy(out + 3 * static_cast<std::size_t>(i), &px, 4);
+    }
+#else
+    horizontalRowScalar(src, out, t);
+#endif
 }
 
 void verticalRowScalar(const std::uint8_t* const* rows, const std::int32_t* weights, int taps, std::int32_t div,

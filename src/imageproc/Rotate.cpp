@@ -1,12 +1,18 @@
 #include "imageproc/Rotate.h"
 
 #include "core/ImageError.h"
+#include "core/ThreadPool.h"
+#include "imageproc/RotateDetail.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vtl {
 namespace {
@@ -26,15 +32,17 @@ TImageBuffer quarterTurn(const TImageBuffer& src, bool counterClockwise) {
     const int ch = channelsOf(src);
     const std::int32_t w = src.width(), h = src.height();
     TImageBuffer dst = layoutLike(src, h, w);
-    for (std::int32_t y = 0; y < w; ++y) {
-        std::uint8_t* d = dst.scanline(y);
-        for (std::int32_t x = 0; x < h; ++x) {
-            // CCW: (x, y) <- (W-1-y, x); CW: (x, y) <- (y, H-1-x).
-            const std::uint8_t* s = counterClockwise ? src.scanline(x) + static_cast<std::size_t>(w - 1 - y) * ch
-                                                     : src.scanline(h - 1 - x) + static_cast<std::size_t>(y) * ch;
-            std::memcpy(d + static_cast<std::size_t>(x) * ch, s, static_cast<std::size_t>(ch));
+    parallelFor(w, static_cast<std::size_t>(h) * ch, [&](std::int32_t y0, std::int32_t y1) {
+        for (std::int32_t y = y0; y < y1; ++y) {
+            std::uint8_t* d = dst.scanline(y);
+            for (std::int32_t x = 0; x < h; ++x) {
+                // CCW: (x, y) <- (W-1-y, x); CW: (x, y) <- (y, H-1-x).
+                const std::uint8_t* s = counterClockwise ? src.scanline(x) + static_cast<std::size_t>(w - 1 - y) * ch
+                                                         : src.scanline(h - 1 - x) + static_cast<std::size_t>(y) * ch;
+                std::memcpy(d + static_cast<std::size_t>(x) * ch, s, static_cast<std::size_t>(ch));
+            }
         }
-    }
+    });
     return dst;
 }
 
@@ -54,7 +62,28 @@ void fillRow(std::uint8_t* d, std::int32_t n, const std::uint8_t* fill) {
         std::memset(d, fill[0], static_cast<std::size_t>(n));
         return;
     }
-    for (std::int32_t x = 0; x < n; ++x) std::memcpy(d + static_cast<std::size_t>(x) * CH, fill, CH);
+    if (n <= 0) return;
+    // One pixel, then the filled part copied onto what follows, doubling.
+    std::memcpy(d, fill, CH);
+    const std::size_t total = static_cast<std::size_t>(n) * CH;
+    for (std::size_t done = CH; done < total;) {
+        const std::size_t step = std::min(done, total - done);
+        std::memcpy(d + done, d, step);
+        done += step;
+    }
+}
+
+// Fills what shearLine leaves of a line: the columns before and after where
+// the source lands.
+template <int CH>
+void fillMargins(std::uint8_t* d, std::int32_t len, std::int32_t n, std::int32_t s, const std::uint8_t* fill) {
+    const std::int32_t k0 = std::max(0, -s), k1 = std::min(n, len - s);
+    if (k1 <= k0) {
+        fillRow<CH>(d, len, fill);
+        return;
+    }
+    fillRow<CH>(d, s + k0, fill);
+    fillRow<CH>(d + static_cast<std::size_t>(s + k1) * CH, len - (s + k1), fill);
 }
 
 // Writes n source pixels into a destination line of length len (already
@@ -72,10 +101,14 @@ void shearLine(const std::uint8_t* src, std::int32_t n, std::uint8_t* dst, std::
     }
     const int b = kOne - a;
     const std::uint8_t* prev = fill;
-    for (std::int32_t k = k0; k < k1; ++k) {
-        const std::uint8_t* cur = src + static_cast<std::size_t>(k) * CH;
-        blend<CH>(dst + static_cast<std::size_t>(s + k) * CH, prev, cur, a, b);
-        prev = cur;
+    if (k1 > k0) {
+        // The first pixel that lands blends with the fill colour, the others
+        // with the source pixel before them: one run of bytes.
+        blend<CH>(dst + static_cast<std::size_t>(s + k0) * CH, fill, src + static_cast<std::size_t>(k0) * CH, a, b);
+        detail::shearBlendSimd(src + static_cast<std::size_t>(k0) * CH, src + static_cast<std::size_t>(k0 + 1) * CH,
+                               dst + static_cast<std::size_t>(s + k0 + 1) * CH,
+                               static_cast<std::size_t>(k1 - k0 - 1) * CH, a, b);
+        prev = src + static_cast<std::size_t>(k1 - 1) * CH;
     }
     const std::int32_t tail = s + n;
     if (a > 0 && tail >= 0 && tail < len) blend<CH>(dst + static_cast<std::size_t>(tail) * CH, prev, fill, a, b);
@@ -97,15 +130,19 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
 
     // First shear: rows slide right.
     TImageBuffer b1 = layoutLike(src, z.m, h);
-    for (std::int32_t r = 0; r < h; ++r) {
-        const double o = pos ? hs * r : hs * (h - r);
-        const std::int32_t s = roundEven(o);
-        const int a = static_cast<int>((o - s) * kOne);
-        std::uint8_t* d = b1.scanline(r);
-        fillRow<CH>(d, z.m, fill);
-        shearLine<CH>(src.scanline(r), w, d, z.m, s, a, interpolate, fill);
-        report(r + 1);
-    }
+    parallelFor(
+        h, static_cast<std::size_t>(z.m) * CH,
+        [&](std::int32_t r0, std::int32_t r1) {
+            for (std::int32_t r = r0; r < r1; ++r) {
+                const double o = pos ? hs * r : hs * (h - r);
+                const std::int32_t s = roundEven(o);
+                const int a = static_cast<int>((o - s) * kOne);
+                std::uint8_t* d = b1.scanline(r);
+                fillMargins<CH>(d, z.m, w, s, fill);
+                shearLine<CH>(src.scanline(r), w, d, z.m, s, a, interpolate, fill);
+            }
+        },
+        [&](std::int32_t done) { report(done); });
 
     // Second shear: columns slide down. Done row by row for the cache; the
     // blend partner is the row above in the first buffer when that row landed.
@@ -117,46 +154,81 @@ TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, co
         shift[static_cast<std::size_t>(x)] = rk - z.u;
         wa[static_cast<std::size_t>(x)] = roundEven((k - rk) * kOne);
     }
-    TImageBuffer b2 = layoutLike(src, z.m, z.t);
-    for (std::int32_t r = 0; r < z.t; ++r) {
-        std::uint8_t* d = b2.scanline(r);
+    // A row of the result takes each column from a row of the first buffer
+    // that moves by one every few columns: runs of columns with one shift.
+    // Each output row is gathered run by run into a line of current pixels
+    // and one of their blend partners, then blended in one pass with the
+    // columns' weights. Fill on both sides leaves the fill colour exactly.
+    struct Run {
+        std::int32_t x0, x1, shift;
+    };
+    std::vector<Run> runs;
+    for (std::int32_t x = 0; x < z.m; ++x) {
+        const std::int32_t sh = shift[static_cast<std::size_t>(x)];
+        if (runs.empty() || runs.back().shift != sh) runs.push_back({x, x + 1, sh});
+        else runs.back().x1 = x + 1;
+    }
+    const std::size_t lineBytes = static_cast<std::size_t>(z.m) * CH;
+    std::vector<std::uint8_t> fillLine(lineBytes);
+    fillRow<CH>(fillLine.data(), z.m, fill);
+    std::vector<std::int32_t> weights;
+    if (interpolate) {
+        weights.resize(lineBytes);
         for (std::int32_t x = 0; x < z.m; ++x) {
-            const std::int32_t y = r - shift[static_cast<std::size_t>(x)];
-            std::uint8_t* o = d + static_cast<std::size_t>(x) * CH;
-            const std::size_t off = static_cast<std::size_t>(x) * CH;
+            const int wx = wa[static_cast<std::size_t>(x)];
+            for (int k = 0; k < CH; ++k)
+                weights[static_cast<std::size_t>(x) * CH + static_cast<std::size_t>(k)] =
+                    detail::packShearWeights(wx, kOne - wx);
+        }
+    }
+    // Shear 2 row r into `line`.
+    auto shear2Row = [&](std::int32_t r, std::uint8_t* line, std::uint8_t* prev, std::uint8_t* curLine) {
+        std::uint8_t* cur = interpolate ? curLine : line;
+        for (const Run& run : runs) {
+            const std::int32_t y = r - run.shift;
+            const std::size_t off = static_cast<std::size_t>(run.x0) * CH;
+            const std::size_t len = static_cast<std::size_t>(run.x1 - run.x0) * CH;
             if (y >= 0 && y < h) {
-                const std::uint8_t* cur = b1.scanline(y) + off;
-                if (!interpolate) {
-                    std::memcpy(o, cur, CH);
-                } else {
-                    const int a = wa[static_cast<std::size_t>(x)];
-                    const std::uint8_t* prev = (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fill;
-                    blend<CH>(o, prev, cur, a, kOne - a);
+                std::memcpy(cur + off, b1.scanline(y) + off, len);
+                if (interpolate)
+                    std::memcpy(prev + off, (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fillLine.data() + off, len);
+            } else if (interpolate && y == h) {
+                // The trailing pixel, for columns whose weight is positive.
+                std::memcpy(cur + off, fillLine.data() + off, len);
+                const std::uint8_t* last = r >= 1 ? b1.scanline(h - 1) : fillLine.data();
+                for (std::int32_t x = run.x0; x < run.x1; ++x) {
+                    const std::size_t o = static_cast<std::size_t>(x) * CH;
+                    std::memcpy(prev + o, (wa[static_cast<std::size_t>(x)] > 0 ? last : fillLine.data()) + o, CH);
                 }
-            } else if (interpolate && y == h && wa[static_cast<std::size_t>(x)] > 0) {
-                const int a = wa[static_cast<std::size_t>(x)];
-                const std::uint8_t* prev = (h >= 1 && r >= 1) ? b1.scanline(h - 1) + off : fill;
-                blend<CH>(o, prev, fill, a, kOne - a);
             } else {
-                std::memcpy(o, fill, CH);
+                std::memcpy(cur + off, fillLine.data() + off, len);
+                if (interpolate) std::memcpy(prev + off, fillLine.data() + off, len);
             }
         }
-        report(h + static_cast<double>(r + 1) * z.m / z.t);
-    }
-    b1 = TImageBuffer();
+        if (interpolate) detail::shearBlendWeightsSimd(prev, cur, line, lineBytes, weights.data());
+    };
 
-    // Third shear: rows slide again, into the final canvas.
+    // Third shear: rows slide again, into the final canvas. Each row of the
+    // second shear is made just before the third takes it, so the second
+    // shear's picture is never held whole.
     TImageBuffer dst = layoutLike(src, z.A, z.t);
-    for (std::int32_t y = 0; y < z.t; ++y) {
-        const double o = pos ? hs * y : hs * (z.t - y);
-        const std::int32_t ro = roundEven(o);
-        const std::int32_t s = ro - z.Q;
-        const int a = roundEven((o - ro) * kOne);
-        std::uint8_t* d = dst.scanline(y);
-        fillRow<CH>(d, z.A, fill);
-        shearLine<CH>(b2.scanline(y), z.m, d, z.A, s, a, interpolate, fill);
-        report(static_cast<double>(h) + z.m + y + 1);
-    }
+    parallelFor(
+        z.t, static_cast<std::size_t>(z.A + 2 * z.m) * CH,
+        [&](std::int32_t y0, std::int32_t y1) {
+            std::vector<std::uint8_t> line(lineBytes), prevLine(interpolate ? lineBytes : 0),
+                curLine(interpolate ? lineBytes : 0);
+            for (std::int32_t y = y0; y < y1; ++y) {
+                shear2Row(y, line.data(), prevLine.data(), curLine.data());
+                const double o = pos ? hs * y : hs * (z.t - y);
+                const std::int32_t ro = roundEven(o);
+                const std::int32_t s = ro - z.Q;
+                const int a = roundEven((o - ro) * kOne);
+                std::uint8_t* d = dst.scanline(y);
+                fillMargins<CH>(d, z.A, z.m, s, fill);
+                shearLine<CH>(line.data(), z.m, d, z.A, s, a, interpolate, fill);
+            }
+        },
+        [&](std::int32_t done) { report(h + static_cast<double>(done) * (z.m + z.t) / z.t); });
     return dst;
 }
 
@@ -165,19 +237,26 @@ TImageBuffer rotateBytes(const TImageBuffer& src, double angle, bool interpolate
                          const ProgressFn& progress) {
     // fmod keeps the sign of the angle, as the integer remainder would, without overflow.
     double c = std::fmod(std::trunc(angle * 1000), 360000.0) / 1000;
-    TImageBuffer cur = src;
-    cur.removeAlpha();
+    // The source itself when no quarter turn is needed: no copy of it.
+    TImageBuffer turned;
+    const TImageBuffer* cur = &src;
     while (c > 45) {
-        cur = quarterTurn(cur, true);
+        turned = quarterTurn(*cur, true);
+        cur = &turned;
         c -= 90;
     }
     while (c < -45) {
-        cur = quarterTurn(cur, false);
+        turned = quarterTurn(*cur, false);
+        cur = &turned;
         c += 90;
     }
-    if (c == 0 || cur.empty()) return cur;
-    return channelsOf(cur) == 3 ? shearRotate<3>(cur, c, interpolate, fill, progress)
-                                : shearRotate<1>(cur, c, interpolate, fill, progress);
+    if (c == 0 || cur->empty()) {
+        TImageBuffer out = cur == &turned ? std::move(turned) : src;
+        out.removeAlpha();
+        return out;
+    }
+    return channelsOf(*cur) == 3 ? shearRotate<3>(*cur, c, interpolate, fill, progress)
+                                 : shearRotate<1>(*cur, c, interpolate, fill, progress);
 }
 
 // Nearest-neighbour rotation of a 1-bit picture, or of an 8-bit one (the
@@ -193,17 +272,24 @@ void nearestRotate(std::int32_t w, std::int32_t h, std::int32_t nw, std::int32_t
         colDx[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(cs * dx);
         rowDx[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(-sn * dx);
     }
-    for (std::int32_t y = 0; y < nh; ++y) {
-        const double dy = y - cy;
-        const auto col0 = static_cast<std::int32_t>(sx0 + sn * dy);
-        const auto row0 = static_cast<std::int32_t>(sy0 + cs * dy);
-        for (std::int32_t x = 0; x < nw; ++x) {
-            const std::int32_t sx = col0 + colDx[static_cast<std::size_t>(x)];
-            const std::int32_t sy = row0 + rowDx[static_cast<std::size_t>(x)];
-            set(x, y, sx >= 0 && sx < w && sy >= 0 && sy < h, sx, sy);
-        }
-        if (progress) progress(progressPercent(y, 0, nh));
-    }
+    // Rows are independent; a 1-bit row is whole bytes of its own.
+    parallelFor(
+        nh, static_cast<std::size_t>(nw),
+        [&](std::int32_t y0, std::int32_t y1) {
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const double dy = y - cy;
+                const auto col0 = static_cast<std::int32_t>(sx0 + sn * dy);
+                const auto row0 = static_cast<std::int32_t>(sy0 + cs * dy);
+                for (std::int32_t x = 0; x < nw; ++x) {
+                    const std::int32_t sx = col0 + colDx[static_cast<std::size_t>(x)];
+                    const std::int32_t sy = row0 + rowDx[static_cast<std::size_t>(x)];
+                    set(x, y, sx >= 0 && sx < w && sy >= 0 && sy < h, sx, sy);
+                }
+            }
+        },
+        [&](std::int32_t done) {
+            if (progress) progress(progressPercent(done - 1, 0, nh));
+        });
 }
 
 struct NearestGeometry {
@@ -275,6 +361,80 @@ TImageBuffer rotateAlphaNearest(const TImageBuffer& a, double angle) {
 }
 
 }  // namespace
+
+namespace detail {
+
+void shearBlendScalar(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n, int a,
+                      int b) {
+    for (std::size_t j = 0; j < n; ++j) {
+        const int v = (a * prev[j] + b * cur[j] + kHalf) >> 12;
+        out[j] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+void shearBlendSimd(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n, int a,
+                    int b) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Byte pairs (prev, cur) as 16-bit lanes against the weights (a, b): one
+    // multiply-add per four bytes; both weights fit 16 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi32(packShearWeights(a, b));
+    const __m128i half = _mm_set1_epi32(kHalf);
+    for (; j + 16 <= n; j += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + j));
+        const __m128i plo = _mm_unpacklo_epi8(p, zero), phi = _mm_unpackhi_epi8(p, zero);
+        const __m128i clo = _mm_unpacklo_epi8(c, zero), chi = _mm_unpackhi_epi8(c, zero);
+        auto part = [&](__m128i pairs) { return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), half), 12); };
+        const __m128i r0 = part(_mm_unpacklo_epi16(plo, clo));
+        const __m128i r1 = part(_mm_unpackhi_epi16(plo, clo));
+        const __m128i r2 = part(_mm_unpacklo_epi16(phi, chi));
+        const __m128i r3 = part(_mm_unpackhi_epi16(phi, chi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+    }
+#endif
+    shearBlendScalar(prev + j, cur + j, out + j, n - j, a, b);
+}
+
+void shearBlendWeightsScalar(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n,
+                             const std::int32_t* packed) {
+    for (std::size_t j = 0; j < n; ++j) {
+        const int a = static_cast<std::int16_t>(packed[j] & 0xffff);
+        const int b = static_cast<std::int16_t>(static_cast<std::uint32_t>(packed[j]) >> 16);
+        const int v = (a * prev[j] + b * cur[j] + kHalf) >> 12;
+        out[j] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+void shearBlendWeightsSimd(const std::uint8_t* prev, const std::uint8_t* cur, std::uint8_t* out, std::size_t n,
+                           const std::int32_t* packed) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(kHalf);
+    auto part = [&](__m128i pairs, std::size_t at) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + at));
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), half), 12);
+    };
+    for (; j + 16 <= n; j += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + j));
+        const __m128i plo = _mm_unpacklo_epi8(p, zero), phi = _mm_unpackhi_epi8(p, zero);
+        const __m128i clo = _mm_unpacklo_epi8(c, zero), chi = _mm_unpackhi_epi8(c, zero);
+        const __m128i r0 = part(_mm_unpacklo_epi16(plo, clo), j);
+        const __m128i r1 = part(_mm_unpackhi_epi16(plo, clo), j + 4);
+        const __m128i r2 = part(_mm_unpacklo_epi16(phi, chi), j + 8);
+        const __m128i r3 = part(_mm_unpackhi_epi16(phi, chi), j + 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+    }
+#endif
+    shearBlendWeightsScalar(prev + j, cur + j, out + j, n - j, packed + j);
+}
+
+}  // namespace detail
 
 ShearSizes shearSizes(std::int32_t w, std::int32_t h, double c) {
     const double theta = c * std::numbers::pi / 180;

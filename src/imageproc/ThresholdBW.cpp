@@ -1,4 +1,5 @@
 #include "core/Color.h"
+#include "core/ThreadPool.h"
 #include "imageproc/ColorConversions.h"
 #include "imageproc/ConversionDetail.h"
 #include "imageproc/GrayRows.h"
@@ -26,10 +27,14 @@ void ThresholdBW(TImageBuffer& image, int threshold, const ProgressFn& progress)
     const int t = threshold == -1 ? averageGrayThreshold(image) : threshold;
     const std::int32_t w = image.width(), h = image.height();
     TImageBuffer out(w, h, PixelFormat::Bw1);
-    for (std::int32_t y = 0; y < h; ++y) {
-        detail::thresholdRow(image.scanline(y), w, t, out.scanline(y));
-        if (progress) progress(detail::rowPercent(y, h));
-    }
+    parallelFor(
+        h, static_cast<std::size_t>(w) * 3,
+        [&](std::int32_t y0, std::int32_t y1) {
+            for (std::int32_t y = y0; y < y1; ++y) detail::thresholdRow(image.scanline(y), w, t, out.scanline(y));
+        },
+        [&](std::int32_t done) {
+            if (progress) progress(detail::rowPercent(done - 1, h));
+        });
     detail::replaceKeepingAlpha(image, std::move(out));
 }
 
