@@ -39,16 +39,22 @@ def best(cmd):
         r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu.append(r1.ru_utime - r0.ru_utime + r1.ru_stime - r0.ru_stime)
     return min(cpu) * 1000, min(wall) * 1000
+# Whole commands, and the same less each program's start-up (`--help` /
+# `--version`): vistranel-cli loads every codec library and the operation
+# registry before it reads anything, which is no part of opening DICOM.
 ours = best([cli, src, "--info"])
-tools = [("gdcmconv --raw", ["gdcmconv", "--raw", src, work + "/raw_gdcm.dcm"])]
+ours_start = best([cli, "--help"])
+tools = [("gdcmconv --raw", ["gdcmconv", "--raw", src, work + "/raw_gdcm.dcm"], ["gdcmconv", "--version"])]
 if subprocess.run(["sh", "-c", "command -v dcmdjpeg"], stdout=subprocess.DEVNULL).returncode == 0:
-    tools.append(("dcmdjpeg", ["dcmdjpeg", src, work + "/raw_dcmtk.dcm"]))
-print("| command | CPU ms | wall ms | ratio (CPU) |")
-print("|---|---|---|---|")
-print("| vistranel-cli FILE --info | %.1f | %.1f | |" % ours)
-for name, cmd in tools:
+    tools.append(("dcmdjpeg", ["dcmdjpeg", src, work + "/raw_dcmtk.dcm"], ["dcmdjpeg", "--version"]))
+print("| command | CPU ms | wall ms | start-up CPU ms | net CPU ms | ratio whole | ratio net |")
+print("|---|---|---|---|---|---|---|")
+print("| vistranel-cli FILE --info | %.1f | %.1f | %.1f | %.1f | | |" % (ours[0], ours[1], ours_start[0], ours[0] - ours_start[0]))
+for name, cmd, start in tools:
     t = best(cmd)
-    print("| %s | %.1f | %.1f | %.2f |" % (name, t[0], t[1], ours[0] / t[0]))
+    st = best(start)
+    print("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |" % (name, t[0], t[1], st[0], t[0] - st[0], ours[0] / t[0],
+                                                                 (ours[0] - ours_start[0]) / (t[0] - st[0])))
 PY
 
 bench=$(find "$build" -name bench_dicom -type f -perm -u+x | head -1)

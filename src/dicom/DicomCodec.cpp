@@ -1,52 +1,55 @@
 #include "dicom/DicomCodec.h"
 
-#include <gdcmImage.h>
-#include <gdcmImageReader.h>
-#include <gdcmPhotometricInterpretation.h>
-#include <gdcmPixelFormat.h>
-#include <gdcmTrace.h>
-
-#include <istream>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <mutex>
-#include <sstream>
-#include <streambuf>
+#include <string>
+#include <vector>
+#include <unistd.h>
 
 namespace vtl {
 namespace {
 
-// A read-only stream over bytes we already hold, so the library reads the
-// file from memory without a second copy.
-class SpanBuf : public std::streambuf {
-public:
-    explicit SpanBuf(DicomBytes d) {
-        char* p = const_cast<char*>(reinterpret_cast<const char*>(d.data()));
-        setg(p, p, p + d.size());
-    }
+using DecodeFn = bool (*)(const std::uint8_t*, std::size_t, DecodedPixels*, std::string*);
 
-protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-        char* target = nullptr;
-        if (dir == std::ios_base::beg) target = eback() + off;
-        else if (dir == std::ios_base::cur) target = gptr() + off;
-        else target = egptr() + off;
-        if (target < eback() || target > egptr()) return pos_type(off_type(-1));
-        setg(eback(), target, egptr());
-        return pos_type(target - eback());
-    }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
-        return seekoff(off_type(pos), std::ios_base::beg, which);
+std::string programDir() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string p(buf, static_cast<std::size_t>(n));
+    const auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+// Finds and loads the codec module once: $VTL_DICOM_CODEC, then beside an
+// installed program (PREFIX/lib/vistranel), then the build tree's copy.
+struct Module {
+    DecodeFn decode = nullptr;
+    std::string error;
+
+    Module() {
+        std::vector<std::string> tries;
+        if (const char* env = std::getenv("VTL_DICOM_CODEC"); env && *env) tries.emplace_back(env);
+        const std::string dir = programDir();
+        if (!dir.empty()) tries.push_back(dir + "/../lib/vistranel/" VTL_DICOM_CODEC_NAME);
+        tries.emplace_back(VTL_DICOM_CODEC_BUILD_PATH);
+        for (const std::string& path : tries) {
+            void* h = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+            if (!h) {
+                if (const char* e = ::dlerror()) error = e;
+                continue;
+            }
+            decode = reinterpret_cast<DecodeFn>(::dlsym(h, "vtl_dicom_gdcm_decode"));
+            if (decode) return;
+            error = path + " has no decoder";
+        }
+        if (error.empty()) error = "the DICOM codec module " VTL_DICOM_CODEC_NAME " was not found";
     }
 };
 
-void silenceLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // The library reports to the standard streams by default; we say what
-        // went wrong ourselves.
-        gdcm::Trace::SetDebug(false);
-        gdcm::Trace::SetWarning(false);
-        gdcm::Trace::SetError(false);
-    });
+const Module& module() {
+    static const Module m;  // thread-safe since C++11
+    return m;
 }
 
 }  // namespace
@@ -56,39 +59,12 @@ bool isCompressedSyntax(const std::string& uid) {
 }
 
 bool decodeCompressedPixels(DicomBytes file, DecodedPixels& out, std::string& why) {
-    silenceLibrary();
-    SpanBuf buf(file);
-    std::istream in(&buf);
-    gdcm::ImageReader reader;
-    reader.SetStream(in);
-    if (!reader.Read()) {
-        why = "the codec library could not read the file";
+    const Module& m = module();
+    if (!m.decode) {
+        why = "compressed pixel data cannot be decoded: " + m.error;
         return false;
     }
-    const gdcm::Image& image = reader.GetImage();
-    const unsigned* dims = image.GetDimensions();
-    out.columns = static_cast<int>(dims[0]);
-    out.rows = static_cast<int>(dims[1]);
-    out.frames = image.GetNumberOfDimensions() > 2 ? static_cast<int>(dims[2]) : 1;
-    const gdcm::PixelFormat& pf = image.GetPixelFormat();
-    out.samplesPerPixel = pf.GetSamplesPerPixel();
-    out.bitsAllocated = pf.GetBitsAllocated();
-    out.bitsStored = pf.GetBitsStored();
-    out.isSigned = pf.GetPixelRepresentation() == 1;
-    out.planar = static_cast<int>(image.GetPlanarConfiguration());
-    const char* pi = gdcm::PhotometricInterpretation::GetPIString(image.GetPhotometricInterpretation());
-    out.photometric = pi ? pi : "";
-    const unsigned long length = image.GetBufferLength();
-    if (length == 0) {
-        why = "the file's pixel data is empty";
-        return false;
-    }
-    out.bytes.resize(length);
-    if (!image.GetBuffer(reinterpret_cast<char*>(out.bytes.data()))) {
-        why = "the codec library could not decode the pixel data";
-        return false;
-    }
-    return true;
+    return m.decode(file.data(), file.size(), &out, &why);
 }
 
 }  // namespace vtl

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace vtl {
 namespace {
@@ -23,30 +25,56 @@ std::string number(double v) {
     return buf;
 }
 
-// Writes grey levels through `table` into the 24-bit picture, row by row.
-void paintGrey(const StoredSamples& s, const std::uint8_t* table, TImageBuffer& out) {
+// Writes grey levels through `table` into rows [y0, y1) of the 24-bit
+// picture. Each level goes out as one 32-bit store of grey, grey, grey and a
+// byte the next pixel overwrites; the last pixel of a row is written bytewise
+// so no store runs past the row.
+template <bool Signed>
+void paintRows(const StoredSamples& s, const std::uint8_t* table, TImageBuffer& out, std::int32_t y0, std::int32_t y1) {
     const std::uint16_t* src = s.samples.data() + static_cast<std::size_t>(s.frame) * s.frameSize();
     const std::size_t w = static_cast<std::size_t>(s.width);
-    const bool sgn = s.isSigned;
-    for (std::int32_t y = 0; y < s.height; ++y) {
+    for (std::int32_t y = y0; y < y1; ++y) {
         const std::uint16_t* row = src + static_cast<std::size_t>(y) * w;
         std::uint8_t* dst = out.scanline(y);
-        if (sgn) {
-            for (std::size_t x = 0; x < w; ++x) {
-                const std::uint8_t g = table[static_cast<std::uint16_t>(row[x] ^ 0x8000u)];
-                dst[3 * x] = g;
-                dst[3 * x + 1] = g;
-                dst[3 * x + 2] = g;
-            }
-        } else {
-            for (std::size_t x = 0; x < w; ++x) {
-                const std::uint8_t g = table[row[x]];
-                dst[3 * x] = g;
-                dst[3 * x + 1] = g;
-                dst[3 * x + 2] = g;
-            }
+        auto level = [&](std::size_t x) {
+            const std::uint16_t v = Signed ? static_cast<std::uint16_t>(row[x] ^ 0x8000u) : row[x];
+            return table[v];
+        };
+        std::size_t x = 0;
+        for (; x + 1 < w; ++x) {
+            const std::uint32_t g = level(x) * 0x010101u;
+            std::memcpy(dst + 3 * x, &g, 4);
+        }
+        if (x < w) {
+            const std::uint8_t g = level(x);
+            dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = g;
         }
     }
+}
+
+void paintGrey(const StoredSamples& s, const std::uint8_t* table, TImageBuffer& out) {
+    auto paint = [&](std::int32_t y0, std::int32_t y1) {
+        if (s.isSigned) paintRows<true>(s, table, out, y0, y1);
+        else paintRows<false>(s, table, out, y0, y1);
+    };
+    // Large pictures are painted in two halves at once, so that a drag over
+    // a 4096 x 4096 slice keeps up with the pointer.
+    constexpr std::size_t kSplitPixels = std::size_t{1} << 20;
+    const std::size_t pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
+    if (pixels < kSplitPixels || s.height < 2 || std::thread::hardware_concurrency() < 2) {
+        paint(0, s.height);
+        return;
+    }
+    const std::int32_t mid = s.height / 2;
+    std::thread other;
+    try {
+        other = std::thread(paint, mid, s.height);
+    } catch (const std::system_error&) {
+        paint(0, s.height);  // no thread to be had: all on this one
+        return;
+    }
+    paint(0, mid);
+    other.join();
 }
 
 }  // namespace

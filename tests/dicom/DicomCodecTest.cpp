@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vtl;
 
@@ -90,4 +93,22 @@ TEST(CompressedSyntax, TheCtFixtureIsReadWithItsHeader) {
     EXPECT_DOUBLE_EQ(s->columnSpacing, 0.75);
     ASSERT_EQ(s->fileWindows.size(), 2u);
     EXPECT_DOUBLE_EQ(s->fileWindows[1].center, -600);
+}
+
+TEST(CompressedSyntax, TheLibraryPrintsNothing) {
+    // A 12-bit JPEG makes the JPEG library inside GDCM complain on the
+    // standard error stream unless we keep it quiet.
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    std::FILE* capture = std::tmpfile();
+    ASSERT_TRUE(capture);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    for (const char* name : {"ct16_jpeg_ext.dcm", "ct16_j2k_lossy.dcm", "rgb8_jpeg_base.dcm"}) load(name);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    struct stat st {};
+    ::fstat(::fileno(capture), &st);
+    EXPECT_EQ(st.st_size, 0);
+    std::fclose(capture);
 }
