@@ -48,10 +48,13 @@ QString readoutOf(const TImageView* view, QPoint p) {
 void TMainForm::setupDicomTools() {
     readoutLabel_ = new QLabel(this);
     readoutLabel_->setObjectName(QStringLiteral("PixelReadout"));
+    readoutLabel_->setAccessibleName(QStringLiteral("Pixel under the pointer"));
     windowLabel_ = new QLabel(this);
     windowLabel_->setObjectName(QStringLiteral("WindowLevelStatus"));
+    windowLabel_->setAccessibleName(QStringLiteral("Window and level"));
     frameBox_ = new QSpinBox(this);
     frameBox_->setObjectName(QStringLiteral("FrameBox"));
+    frameBox_->setAccessibleName(QStringLiteral("Frame"));
     frameBox_->setPrefix(QStringLiteral("Frame "));
     frameBox_->setMinimum(1);
     frameBox_->hide();
