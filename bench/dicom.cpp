@@ -1,5 +1,7 @@
 // A 4096 x 4096 16-bit file through the whole reader, as a DICOM open does it
 // (goal: under 0.3 s). Steps are also timed alone to show where the time goes.
+#include "core/Document.h"
+#include "dicom/DicomDocument.h"
 #include "dicom/DicomParser.h"
 #include "dicom/DicomReader.h"
 #include "dicom/GreyPicture.h"
@@ -104,5 +106,31 @@ void BM_ScratchFilesOnly(benchmark::State& state) {
 BENCHMARK(BM_ScratchFilesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// A new window over 4096 x 4096 signed 16-bit samples, as one step
+// of a window/level drag (goal: under 30 ms).
+void BM_Rewindow(benchmark::State& state) {
+    vtl::Document doc;
+    auto s = std::make_shared<vtl::StoredSamples>();
+    s->width = s->height = kSide;
+    s->frames = 1;
+    s->bitsStored = 16;
+    s->isSigned = true;
+    s->slope = 1;
+    s->intercept = -1024;
+    s->samples.resize(std::size_t(kSide) * kSide);
+    for (std::size_t i = 0; i < s->samples.size(); ++i)
+        s->samples[i] = static_cast<std::uint16_t>((i * 2654435761u) >> 20);
+    doc.stored = s;
+    std::string why;
+    vtl::applyDicomWindow(doc, 40, 400, why);  // the picture exists before the drag
+    double c = 40;
+    for (auto _ : state) {
+        c += 1;
+        vtl::applyDicomWindow(doc, c, 400, why);
+        benchmark::DoNotOptimize(doc.image().scanline(0));
+    }
+}
+BENCHMARK(BM_Rewindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,8 @@
 // Feeds arbitrary bytes through the DICOM reader: parse, swap, scale, picture.
+#include "dicom/DicomDocument.h"
 #include "dicom/DicomParser.h"
+#include "dicom/DicomPixels.h"
+#include "dicom/DicomWindow.h"
 #include "dicom/GreyPicture.h"
 #include "core/ImageError.h"
 #include "dicom/PixelScale.h"
@@ -33,6 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto bmp = vtl::greyBmpFile(ds);
         const auto img = vtl::greyPicture(ds);
         if (bmp.size() < 1078 || img.width() != ds.columns || img.height() != ds.rows) std::abort();
+    }
+    // The stored samples of native pixel data, their first picture, a window
+    // and the readout. Compressed data goes to the codec library, which is not
+    // ours to fuzz.
+    vtl::DicomPixelInfo info;
+    std::string why;
+    if (vtl::readDicomPixelInfo(vtl::DicomBytes(data, size), info, why) && !info.encapsulated) {
+        std::shared_ptr<vtl::StoredSamples> s;
+        try {
+            s = vtl::readStoredSamples(vtl::DicomBytes(data, size), why, limits);
+        } catch (const vtl::ImageError&) {
+            return 0;
+        }
+        if (s) {
+            vtl::Document doc;
+            doc.stored = s;
+            doc.image() = vtl::renderStored(*s);
+            if (doc.image().width() != s->width || doc.image().height() != s->height) std::abort();
+            if (s->channels == 1 && !vtl::applyDicomWindow(doc, 40, 400, why)) std::abort();
+            if (s->frames > 1 && !vtl::showDicomFrame(doc, s->frames - 1)) std::abort();
+            if (vtl::sampleReadout(*s, s->width - 1, s->height - 1).empty()) std::abort();
+        }
     }
     return 0;
 }

@@ -30,6 +30,7 @@
 #include "app/AppGlobals.h"
 #include "app/Artwork.h"
 #include "app/ChildWin.h"
+#include "dicom/DicomDetect.h"
 #include "dicom/gui/DicomReadForm.h"
 #include "app/FileMenuStrip.h"
 #include "app/HelpWindow.h"
@@ -69,6 +70,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildStatusArea();
     buildBrowser();
     connectOperations();
+    setupDicomTools();
     FormCreate();
 }
 
@@ -173,6 +175,7 @@ void TMainForm::UpdateMenuItems() {
         updating_ = false;
         throw;
     }
+    updateDicomStatus();
     updating_ = false;
 }
 
@@ -222,6 +225,7 @@ TMDIChild* TMainForm::makeDocumentWindow(const QString& name, bool listed) {
     connect(doc->ImageView1, &TImageView::busyChanged, this, [this] { UpdateMenuItems(); });
     connect(doc, &TMDIChild::activated, this, [this, doc] { selectListEntry(doc->name()); });
     connect(doc, &TMDIChild::documentClosed, this, &TMainForm::documentClosed);
+    watchDicomView(doc);
     connect(doc, &QObject::destroyed, this, [this] {
         QMetaObject::invokeMethod(this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection);
     });
@@ -258,7 +262,8 @@ TMDIChild* TMainForm::OpenDocument(const QString& fileName, bool isNew) {
         const std::string path = QFile::encodeName(fileName).toStdString();
         const QString ext = QString::fromStdString(vtl::lowerExtension(path));
         try {
-            if (ext == QStringLiteral(".dicom")) {
+            // .dicom, .dcm, .dic and extensionless files with the DICM marker.
+            if (vtl::opensAsDicom(path)) {
                 openDicomInto(doc, fileName);
             } else {
                 if (!vtl::TImageIO().LoadFromFile(path, view->image()))

@@ -15,6 +15,7 @@ class QMenu;
 class QPrinter;
 class QProgressBar;
 class QSlider;
+class QSpinBox;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
@@ -30,6 +31,7 @@ class TOpenImageDialog;
 class TSaveImageDialog;
 class TMDIChild;
 class TThumbnailView;
+class WindowLevelTool;
 
 // The main window: a multiple-document frame with the command table.
 class TMainForm : public QMainWindow {
@@ -195,6 +197,23 @@ public:
     vtl::TOpenImageDialog* OpenImageDialog1 = nullptr;
     vtl::TSaveImageDialog* SaveImageDialog1 = nullptr;
 
+    // DICOM (MainFormDicom.cpp): Tools > window/level tool (checked while on),
+    // the window/level dialog, and the frames (Page Down / Page Up).
+    QAction* WindowLevelTool1 = nullptr;
+    QAction* WindowLevel1 = nullptr;
+    QAction* NextFrame1 = nullptr;
+    QAction* PrevFrame1 = nullptr;
+    void WindowLevel1Click();
+    // Re-derives doc's picture under a window: no edit (Modified and the undo
+    // store stay). False when its samples cannot be windowed (the status bar says why).
+    bool applyWindowTo(TMDIChild* doc, double center, double width);
+    void showDicomFrameNumber(int frame);  // 0-based, on the active document
+    void updateDicomStatus();
+    WindowLevelTool* windowLevelTool() const { return windowLevelTool_; }
+    QLabel* pixelReadout() const { return readoutLabel_; }
+    QLabel* windowStatus() const { return windowLabel_; }
+    QSpinBox* frameBox() const { return frameBox_; }
+
     // The six mouse-tool buttons, in the order the tool rule tests them.
     QList<QToolButton*> toolButtons() const;
     // Every control governed by the enabling rule ("doc").
@@ -236,6 +255,9 @@ private:
     QString runSaveDialog(TMDIChild* doc);
     void openDicomInto(TMDIChild* doc, const QString& fileName);
     void refuseDicomSave();
+    void setupDicomTools();
+    void watchDicomView(TMDIChild* doc);
+    void stepDicomFrame(int by);
     void FormCreate();
     void FormActivate();
     bool FormCloseQuery();
@@ -244,6 +266,10 @@ private:
     QList<QObject*> docControls_;
     QPointer<THelpWindow> help_;
     Tfrmdicomread* dicomReader_ = nullptr;
+    WindowLevelTool* windowLevelTool_ = nullptr;
+    QLabel* readoutLabel_ = nullptr;
+    QLabel* windowLabel_ = nullptr;
+    QSpinBox* frameBox_ = nullptr;
     bool updating_ = false;
     bool shownOnce_ = false;
     std::shared_ptr<QPrinter> printer_;  // shared_ptr: deleted where QPrinter is known

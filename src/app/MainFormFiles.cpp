@@ -49,7 +49,11 @@ void TMainForm::openDicomInto(TMDIChild* doc, const QString& fileName) {
     // written as a side product and may be replaced meanwhile by another
     // running copy of the program, which would show another patient's file.
     const vtl::TDicomDataSet& ds = reader->dataSet();
-    if (picture) {
+    if (reader->picture().stored) {
+        // The stored samples stay with the document for window/level and frames.
+        view->image() = reader->picture().picture;
+        view->document().stored = reader->takeStored();
+    } else if (picture) {
         view->image() = vtl::greyPicture(ds);
     } else {
         view->image().clear();  // a listing without a picture

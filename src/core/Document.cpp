@@ -50,6 +50,12 @@ void Document::pictureChanged() {
     tell(DocumentChange::Pixels);
 }
 
+void Document::samplesOutOfDate(const std::string& what) {
+    if (!stored || stored->stale) return;
+    stored->stale = true;
+    stored->staleReason = "window/level is off: \"" + what + "\" changed the picture, which no longer matches the stored samples";
+}
+
 void Document::undoLast(bool keepState) {
     if (!undo_.canUndo()) return;
     *image_ = undo_.newest();

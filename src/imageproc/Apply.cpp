@@ -55,6 +55,7 @@ ApplyResult applyOperation(Document& doc, const Operation& op, const ParamValues
         op.run(r);
         result.ran = true;
         result.changed = r.changed;
+        if (r.changed && r.notify) doc.samplesOutOfDate(captionOf(op, r));
         return result;
     }
     TImageBuffer& img = doc.image();
@@ -87,6 +88,9 @@ ApplyResult applyOperation(Document& doc, const Operation& op, const ParamValues
     if (limited) writeBack(img, box, doc.selection().mask, l, t, w, h);
     if (savesUndo) doc.undo().push(std::move(before), captionOf(op, r));
     result.changed = true;
+    // The one place every picture operation passes: from here on the shown
+    // picture is no longer derived from a DICOM file's stored samples.
+    if (r.notify) doc.samplesOutOfDate(captionOf(op, r));
     if (r.notify) doc.pictureChanged();
     return result;
 }
@@ -146,6 +150,7 @@ ApplyResult OperationJob::commit(Document& doc) {
         img = std::move(work_);
     }
     result.changed = true;
+    if (notify_) doc.samplesOutOfDate(caption_);
     if (notify_) doc.pictureChanged();
     return result;
 }

@@ -296,7 +296,7 @@ private slots:
             {"notes.xyz", "plain text"},                          // no reader for the extension
             {"README", "plain text"},                             // no extension at all
             {"cut.png", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)},  // damaged content
-            {"empty.dcm", QByteArray(128, '\0') + "DICM"},         // .dcm is no DICOM name
+            {"scan.img", QByteArray(128, '\0') + "DICM"},          // the marker under another extension
         };
         for (const Case& c : cases) {
             errors.clear();
@@ -383,11 +383,13 @@ private slots:
         const std::uint8_t* row = img.scanline(0);
         QCOMPARE(row[3], row[4]);
         QCOMPARE(row[4], row[5]);
-        // A .dcm name goes through the ordinary readers instead.
-        QVERIFY(QFile::copy(path, dir.filePath(QStringLiteral("scan.dcm"))));
-        TMDIChild* other = form->OpenDocument(dir.filePath(QStringLiteral("scan.dcm")), false);
-        QVERIFY(other->ImageView1->image().empty());
-        QVERIFY(other->Panel1->isHidden());
+        // .dcm, .dic and extensionless files with the DICM marker take the same route.
+        for (const char* name : {"scan.dcm", "scan.DIC"}) {
+            QVERIFY(QFile::copy(path, dir.filePath(QString::fromLatin1(name))));
+            TMDIChild* other = form->OpenDocument(dir.filePath(QString::fromLatin1(name)), false);
+            QCOMPARE(other->ImageView1->image().width(), 3);
+            QVERIFY(!other->Panel1->isHidden());
+        }
     }
 
     void saveAsRenamesTheDocumentAndItsListEntry() {
@@ -630,14 +632,14 @@ private slots:
         const struct {
             TMDIChild* doc;
             bool shown;
-        } cases[] = {{fresh, false},   {missing, false}, {dcm, false},
+        } cases[] = {{fresh, false},   {missing, false}, {dcm, true},
                      {picture, false}, {cropped, false}, {dicomDoc, true}};
         for (const auto& c : cases) {
             QCOMPARE(c.doc->Panel1->isVisibleTo(c.doc), c.shown);
             // The picture takes the room a hidden panel leaves.
             if (!c.shown) QCOMPARE(c.doc->ImageView1->width(), c.doc->clientSize().width());
         }
-        errors.clear();  // the .dcm name gave its message
+        errors.clear();  // whatever the documents above said
     }
 
     void activatingADocumentReappliesItsZoomThroughTheSlider() {

@@ -1,6 +1,7 @@
 #include "dicom/gui/DicomReadForm.h"
 
 #include "dicom/DicomParser.h"
+#include "dicom/DicomDocument.h"
 #include "dicom/DicomReader.h"
 #include "core/ImageError.h"
 #include "dicom/PixelScale.h"
@@ -47,6 +48,13 @@ bool Tfrmdicomread::LoadDICOM(const QString& fileName, const QString& programDir
     }
     if (CheckBox1->isChecked()) vtl::SwapBytes16(ds_);
     vtl::Scale16To8(ds_);
+    // The stored samples and the first picture from them (the listing and the
+    // scratch files stay as they were).
+    try {
+        picture_ = vtl::dicomPicture(file, ds_);
+    } catch (const vtl::ImageError& e) {
+        throw vtl::ImageError(path + ": " + e.what());
+    }
     const bool picture = vtl::writeDicomScratchFiles(ds_, dir);
     // The listing is ASCII by construction (file bytes other than letters,
     // digits and blanks are listed as '.'); Latin-1 shows any byte losslessly.

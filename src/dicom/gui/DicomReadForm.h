@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "dicom/DicomDataSet.h"
+#include "dicom/DicomDocument.h"
 
 class QCheckBox;
 class QLabel;
@@ -36,11 +37,18 @@ public:
     // The folder the last LoadDICOM wrote to, ending in '/'.
     QString scratchDir() const { return scratchDir_; }
     const vtl::TDicomDataSet& dataSet() const { return ds_; }
+    // The last file's picture for the document: from its stored samples when
+    // the pixel reader understood them (compressed syntaxes, signed samples,
+    // rescale, MONOCHROME1, colour, frames), else the listing pass's grey picture.
+    const vtl::DicomPicture& picture() const { return picture_; }
+    // Hands the stored samples over to the document that shows them.
+    std::shared_ptr<vtl::StoredSamples> takeStored() { return std::move(picture_.stored); }
 
 private:
     void BuildGreyPicture();
 
     vtl::TDicomDataSet ds_;
+    vtl::DicomPicture picture_;
     QString scratchDir_;
 };
 

@@ -81,12 +81,15 @@ private slots:
 
 void ImageDialogsTest::filterLists() {
     const QStringList open = vtl::qtNameFilters(QString::fromUtf8(vtl::kOpenImageFilter));
-    QCOMPARE(open.size(), 14);
+    QCOMPARE(open.size(), 15);
     QCOMPARE(open.first(), QStringLiteral("All graphics (*.jpg *.jpeg *.gif *.tif *.tiff *.pcx *.png *.bmp *.wmf "
-                                          "*.emf *.ico *.cur *.avi *.dicom)"));
+                                          "*.emf *.ico *.cur *.avi *.dicom *.dcm *.dic)"));
     QCOMPARE(open[1], QStringLiteral("JPEG Bitmap (JPG;JPEG) (*.jpg *.jpeg)"));
     QCOMPARE(open[7], QStringLiteral("OS/2 Bitmap (BMP) (*.bmp)"));
-    QCOMPARE(open.last(), QStringLiteral("DICOM 3.0 file format(DICOM) (*.dicom)"));
+    // .dcm and .dic open through the DICOM reader too; files without
+    // an extension (DICM at byte 128) are found under "All files".
+    QCOMPARE(open[13], QStringLiteral("DICOM 3.0 file format(DICOM) (*.dicom *.dcm *.dic)"));
+    QCOMPARE(open.last(), QStringLiteral("All files (*)"));
     const QStringList save = vtl::qtNameFilters(QString::fromUtf8(vtl::kSaveImageFilter));
     QCOMPARE(save, QStringList({QStringLiteral("JPEG Bitmap (JPG) (*.jpg)"),
                                 QStringLiteral("CompuServe Bitmap (GIF) (*.gif)"),
