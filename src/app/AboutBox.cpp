@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -132,6 +134,23 @@ TfrmAbout::TfrmAbout(QWidget* parent, const SystemInfo& info) : QDialog(parent) 
     ImgLogo->setScaledContents(true);
 
     FormCreate(info);
+    layOutLines();
+}
+
+void TfrmAbout::layOutLines() {
+    // The designed rows assume the Windows fonts; with the fonts at hand each line gets
+    // the height its text needs, and the box grows rather than let the logo cover a link.
+    constexpr int kLeft = 116, kRight = 8, kGap = 1, kWidth = 503;
+    int y = 8;
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, LblVersion, AInfoOwner, AInfoOrg, LblProductId, Bevel1,
+                                                      AInfoWindows, LblMemoryis, Label5, Label4}) {
+        const int h = w == Bevel1 ? 4 : std::max(w->sizeHint().height(), w->fontMetrics().height());
+        w->setGeometry(kLeft, y, kWidth - kLeft - kRight, h);
+        y += h + kGap;
+    }
+    const int height = std::max(240, y + 2 + 59);
+    setFixedSize(kWidth, height);
+    ImgLogo->setGeometry(0, height - 59, kWidth, 59);
 }
 
 void TfrmAbout::FormCreate(const SystemInfo& info) {

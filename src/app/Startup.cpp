@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -31,7 +32,18 @@ bool loginRequired() {
              v == QLatin1String("off"));
 }
 
-int RunVistranel(int splashMillis) {
+void openStartupFiles(TMainForm* form, const QStringList& files) {
+    for (const QString& f : files) {
+        try {
+            if (form->Panel3->isVisible()) form->Panel3->hide();
+            form->OpenDocument(f, false);
+        } catch (const std::exception& e) {
+            app::showError(form, QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
+int RunVistranel(int splashMillis, const QStringList& files) {
     // 2-3. The splash, painted once, then a blocking wait: no messages are processed.
     auto* splash = new TFrmSplash();
     splash->show();
@@ -87,6 +99,9 @@ int RunVistranel(int splashMillis) {
 
     // 6. The splash goes.
     delete splash;
+    // The command line's files open from the message loop, as if chosen in File > Open.
+    if (!files.isEmpty())
+        QMetaObject::invokeMethod(MainForm, [files] { openStartupFiles(MainForm, files); }, Qt::QueuedConnection);
 
     // 7. The message loop until the main window closes.
     const int rc = QApplication::exec();

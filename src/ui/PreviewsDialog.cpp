@@ -158,6 +158,7 @@ void TfPreviews::buildFrame() {
     PreviewSource = new TImageView(this);
     PreviewSource->setObjectName(QStringLiteral("PreviewSource"));
     PreviewSource->setAccessibleName(effectWord(1));
+    PreviewSource->setToolTip(effectWord(1));
     PreviewSource->setGeometry(8, 20, 191, 135);
     PreviewSource->setFrameShape(QFrame::NoFrame);  // the fitted picture takes the whole client
     PreviewSource->setMouseInteract(mi(miScroll));
@@ -177,6 +178,7 @@ void TfPreviews::buildFrame() {
     PreviewResult = new TImageView(this);
     PreviewResult->setObjectName(QStringLiteral("PreviewResult"));
     PreviewResult->setAccessibleName(effectWord(2));
+    PreviewResult->setToolTip(effectWord(2));
     PreviewResult->setGeometry(239, 20, 191, 135);
     PreviewResult->setFrameShape(QFrame::NoFrame);
     PreviewResult->setMouseInteract(0);

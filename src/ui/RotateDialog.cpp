@@ -65,6 +65,8 @@ TfRotate::TfRotate(QWidget* parent) : QDialog(parent) {
     ImageView1 = new TImageView(this);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
     ImageView1->setFixedSize(185, 153);
+    ImageView1->setAccessibleName(QStringLiteral("预览"));
+    ImageView1->setToolTip(QStringLiteral("旋转后的预览"));
     preview_ = std::make_unique<vtl::OperationPreview>(ImageView1->document(), *vtl::operations().find("Rotate1"));
     OKBtn = new QPushButton(QStringLiteral("确定"), this);
     OKBtn->setDefault(true);

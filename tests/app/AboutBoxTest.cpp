@@ -89,6 +89,48 @@ private slots:
         TfrmAbout::openLinkHook() = nullptr;
     }
 
+    void linesAndLinksAreNeitherCutNorCovered() {
+        SystemInfo info;
+        info.owner = QStringLiteral("张三 (Zhang San)");
+        info.organization = QStringLiteral("某某医院影像科");
+        info.version = QStringLiteral("Debian GNU/Linux");
+        info.versionNumber = QStringLiteral("12");
+        info.subVersionNumber = QStringLiteral(" 6.1.0-18-amd64");
+        info.totalMemoryBytes = 16ull << 30;
+        TfrmAbout box(nullptr, info);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QList<QWidget*> lines = {box.Label1,       box.LblVersion,   box.AInfoOwner,  box.AInfoOrg, box.LblProductId,
+                                       box.AInfoWindows, box.LblMemoryis, box.Label5,      box.Label4};
+        QVERIFY(box.width() == 503 && box.height() >= 240);
+        for (QWidget* w : lines) {
+            const QRect g = w->geometry();
+            QVERIFY2(g.height() >= w->sizeHint().height() && g.width() >= w->sizeHint().width(),
+                     qPrintable(w->objectName()));
+            QVERIFY2(box.rect().contains(g), qPrintable(w->objectName()));
+            QVERIFY2(!g.intersects(box.ImgLogo->geometry()), qPrintable(w->objectName() + " under the logo"));
+            QVERIFY2(!g.intersects(box.Image1->geometry()), qPrintable(w->objectName() + " over the picture"));
+            for (QWidget* other : lines)
+                QVERIFY2(other == w || !g.intersects(other->geometry()),
+                         qPrintable(w->objectName() + " over " + other->objectName()));
+        }
+        QCOMPARE(box.ImgLogo->geometry().bottom(), box.rect().bottom());
+    }
+
+    void splashTextsAreNeitherCutNorOverlapped() {
+        TFrmSplash splash;
+        const QList<QLabel*> texts = {splash.Label3, splash.Label4, splash.LblState};
+        for (QLabel* l : texts) {
+            const QRect g = l->geometry();
+            QVERIFY2(g.width() >= l->sizeHint().width() && g.height() >= l->sizeHint().height(),
+                     qPrintable(l->objectName()));
+            QVERIFY2(splash.rect().contains(g), qPrintable(l->objectName()));
+            for (QLabel* other : texts)
+                QVERIFY2(other == l || !g.intersects(other->geometry()),
+                         qPrintable(l->objectName() + " over " + other->objectName()));
+        }
+    }
+
     void splashHasItsSizeAndTexts() {
         TFrmSplash splash;
         QCOMPARE(splash.size(), QSize(465, 415));
