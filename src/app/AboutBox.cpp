@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
@@ -90,7 +91,6 @@ TfrmAbout::TfrmAbout(QWidget* parent, const SystemInfo& info) : QDialog(parent) 
     auto label = [this](const QString& name, QRect geo) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
-        l->setAccessibleName(name);
         l->setGeometry(geo);
         l->installEventFilter(this);
         return l;
@@ -98,6 +98,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const SystemInfo& info) : QDialog(parent) 
     Image1 = label(QStringLiteral("Image1"), QRect(8, 8, 97, 96));
     Image1->setPixmap(QPixmap::fromImage(artwork::aboutPicture()));
     Image1->setScaledContents(true);
+    Image1->setAccessibleName(QStringLiteral("Vistranel 图标"));
     Label1 = label(QStringLiteral("Label1"), QRect(116, 8, 370, 22));
     Label1->setFont(fontOf({QStringLiteral("STXinwei"), QStringLiteral("华文新魏"), QStringLiteral("WenQuanYi Micro Hei")}, 16, true));
     LblVersion = label(QStringLiteral("LblVersion"), QRect(116, 32, 370, 18));
@@ -128,10 +129,16 @@ TfrmAbout::TfrmAbout(QWidget* parent, const SystemInfo& info) : QDialog(parent) 
         l->setStyleSheet(QStringLiteral("color: rgb(0,128,0);"));
         l->setCursor(Qt::PointingHandCursor);
         l->setAttribute(Qt::WA_Hover);
+        // Reachable without a mouse: Tab to the link, Enter or Space opens it.
+        l->setFocusPolicy(Qt::StrongFocus);
+        l->setAccessibleDescription(QStringLiteral("网址; 按回车打开"));
+        l->setToolTip(QStringLiteral("打开 %1").arg(l->text()));
     }
+    setTabOrder(Label5, Label4);
     ImgLogo = label(QStringLiteral("ImgLogo"), QRect(0, 240 - 59, 503, 59));
     ImgLogo->setPixmap(QPixmap::fromImage(artwork::aboutLogo()));
     ImgLogo->setScaledContents(true);
+    ImgLogo->setAccessibleName(QStringLiteral("Vistranel Ombrel 标志"));
 
     FormCreate(info);
     layOutLines();
@@ -177,6 +184,16 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
     const bool link = l && (l == Label4 || l == Label5);
     if (link && event->type() == QEvent::Enter) Label5MouseEnter(l);
     if (link && event->type() == QEvent::Leave) Label5MouseLeave(l);
+    // The keyboard's focus shows like the mouse's hover.
+    if (link && event->type() == QEvent::FocusIn) Label5MouseEnter(l);
+    if (link && event->type() == QEvent::FocusOut) Label5MouseLeave(l);
+    if (link && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Label4Click(l);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (link) {

@@ -16,12 +16,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("Vistranel"));
     // The application title ("vistranel 1.0", vtl::applicationTitle()) is not made the display
     // name: Qt would append that to every window title, and each window shows its own caption.
-    // The interface is Chinese throughout: Qt's own buttons and dialogs follow.
     // The same icon the desktop entry names, drawn from the program's artwork.
     QIcon icon;
     for (const int size : artwork::kIconSizes) icon.addPixmap(QPixmap::fromImage(artwork::programIcon(size)));
     setWindowIcon(icon);
     setDesktopFileName(QStringLiteral("vistranel"));
+    // The interface is Chinese throughout: Qt's own buttons and dialogs follow.
     if (qtTranslator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);
 }

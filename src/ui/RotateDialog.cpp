@@ -28,6 +28,10 @@ TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent
     up_->setArrowType(Qt::UpArrow);
     down_ = new QToolButton(this);
     down_->setArrowType(Qt::DownArrow);
+    up_->setAccessibleName(QStringLiteral("增加"));
+    up_->setToolTip(QStringLiteral("增加"));
+    down_->setAccessibleName(QStringLiteral("减少"));
+    down_->setToolTip(QStringLiteral("减少"));
     for (QToolButton* b : {up_, down_}) {
         b->setAutoRepeat(true);
         b->setFixedSize(16, 11);

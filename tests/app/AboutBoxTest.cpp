@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -129,6 +130,31 @@ private slots:
                 QVERIFY2(other == l || !g.intersects(other->geometry()),
                          qPrintable(l->objectName() + " over " + other->objectName()));
         }
+    }
+
+    void linksAreReachedAndOpenedFromTheKeyboard() {
+        QStringList opened;
+        TfrmAbout::openLinkHook() = [&](const QString& url) { opened << url; };
+        TfrmAbout box(nullptr, SystemInfo{});
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QCOMPARE(QApplication::focusWidget(), box.Label5);
+        QVERIFY(box.Label5->styleSheet().contains(QStringLiteral("255,0,0")));  // focus shows as hover does
+        QTest::keyClick(box.Label5, Qt::Key_Return);
+        QTest::keyClick(box.Label5, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box.Label4);
+        QVERIFY(box.Label5->styleSheet().contains(QStringLiteral("0,128,0")));
+        QTest::keyClick(box.Label4, Qt::Key_Space);
+        QCOMPARE(opened, (QStringList{box.Label5->text(), box.Label4->text()}));
+        QVERIFY(box.isVisible());
+        // Pictures and lines speak what they show, never an object name.
+        for (QLabel* l : box.findChildren<QLabel*>()) {
+            const QString name = QAccessible::queryAccessibleInterface(l)->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty() || l->text().isEmpty(), qPrintable(l->objectName()));
+            QVERIFY2(name != l->objectName(), qPrintable(l->objectName()));
+        }
+        TfrmAbout::openLinkHook() = nullptr;
     }
 
     void splashHasItsSizeAndTexts() {

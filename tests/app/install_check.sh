@@ -60,8 +60,11 @@ for page in $(sed -n 's|.*<file alias="\([^"]*\)".*|\1|p' "$src/src/app/help.qrc
 done
 
 # The installed tools run from the prefix.
-"$prefix/bin/vistranel-cli" --help | grep -q -- '--rotate' || fail "the installed vistranel-cli does not run"
-"$prefix/bin/vistranel" --version | grep -q 'vistranel' || fail "the installed vistranel does not run"
+# (Read whole before matching: a reader that stops early would break the writer's pipe.)
+usage=$("$prefix/bin/vistranel-cli" --help) || fail "the installed vistranel-cli does not run"
+grep -q -- '--rotate' <<<"$usage" || fail "the installed vistranel-cli lists no steps"
+version=$("$prefix/bin/vistranel" --version) || fail "the installed vistranel does not run"
+grep -q 'vistranel' <<<"$version" || fail "the installed vistranel gives no version"
 
 # Started from elsewhere with a DICOM file, the installed program makes its database in
 # the XDG data folder and its scratch files in the XDG cache folder, nothing in the prefix.
