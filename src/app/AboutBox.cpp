@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -184,8 +185,12 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
     const bool link = l && (l == Label4 || l == Label5);
     if (link && event->type() == QEvent::Enter) Label5MouseEnter(l);
     if (link && event->type() == QEvent::Leave) Label5MouseLeave(l);
-    // The keyboard's focus shows like the mouse's hover.
-    if (link && event->type() == QEvent::FocusIn) Label5MouseEnter(l);
+    // Focus moved there with the keyboard shows like the mouse's hover; the focus the box
+    // gives its first link on opening does not, so the links open green as designed.
+    if (link && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason) Label5MouseEnter(l);
+    }
     if (link && event->type() == QEvent::FocusOut) Label5MouseLeave(l);
     if (link && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -140,10 +140,11 @@ private slots:
         box.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&box));
         QCOMPARE(QApplication::focusWidget(), box.Label5);
-        QVERIFY(box.Label5->styleSheet().contains(QStringLiteral("255,0,0")));  // focus shows as hover does
+        QVERIFY(box.Label5->styleSheet().contains(QStringLiteral("0,128,0")));  // opens green
         QTest::keyClick(box.Label5, Qt::Key_Return);
         QTest::keyClick(box.Label5, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), box.Label4);
+        QVERIFY(box.Label4->styleSheet().contains(QStringLiteral("255,0,0")));  // tabbed to: as under the mouse
         QVERIFY(box.Label5->styleSheet().contains(QStringLiteral("0,128,0")));
         QTest::keyClick(box.Label4, Qt::Key_Space);
         QCOMPARE(opened, (QStringList{box.Label5->text(), box.Label4->text()}));
