@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -19,8 +20,14 @@
 #include <functional>
 #include <memory>
 
+#include "acquire/SaneLibrary.h"
 #include "app/HelpWindow.h"
+#include "app/PowerForm.h"
+#include "app/UserDatabase.h"
 #include "core/ImageBuffer.h"
+#include "core/SaveParams.h"
+#include "imagefiles/gui/IOPrevForm.h"
+#include "ui/AcquireDialogs.h"
 #include "ui/ColorSelDialog.h"
 #include "ui/ConvBWDialog.h"
 #include "ui/EffectWidgets.h"
@@ -156,6 +163,33 @@ private slots:
                          qPrintable(d.PageControl1->tabText(page) + ": " + missed.join(", ")));
             }
         }
+    }
+
+    void tabReachesEveryControlOfTheFileAndStartDialogs() {
+        // The save parameters, on each format's page.
+        const TImageBuffer pic = picture(40, 30);
+        for (const char* ext : {".jpg", ".tif", ".gif", ".bmp", ".pcx", ".png", ".tga", ".jp2"}) {
+            TIOPrevForm params(SaveParams{}, &pic, ext);
+            const QStringList missed = unreached(&params);
+            QVERIFY2(missed.isEmpty(), qPrintable(QString::fromLatin1(ext) + ": " + missed.join(", ")));
+        }
+        // The scanner choice.
+        TSourceSelectDialog sources({{"test:0", "Noname", "frontend-tester", "virtual device"},
+                                     {"test:1", "Noname", "frontend-tester", "virtual device"}},
+                                    0);
+        QStringList missed = unreached(&sources);
+        QVERIFY2(missed.isEmpty(), qPrintable("影像获取器: " + missed.join(", ")));
+        // The login form, on a database of its own.
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        QVERIFY(QDir().mkpath(QStringLiteral("data")));
+        TUserDatabase::create(sessionKeys().front(), kUserDatabaseFile).addRecord(std::string("alice"), std::string());
+        {
+            Tfrmpower login;
+            missed = unreached(&login);
+        }
+        QDir::setCurrent(cwd);
+        QVERIFY2(missed.isEmpty(), qPrintable("登入: " + missed.join(", ")));
     }
 
     void tabReachesEveryControlOfThePrintForms() {
