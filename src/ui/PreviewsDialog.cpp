@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/gui/QtImage.h"
 #include "imageproc/Fourier.h"
@@ -134,6 +135,16 @@ TfPreviews::TfPreviews(unsigned effectSet, QWidget* parent)
         case epFFT: buildFFT(); break;
         default: break;
         }
+    }
+    // Tab goes through the pages' fields before the frame's buttons, which were made first.
+    // (Qt leaves the order alone when the first widget takes no focus.)
+    QWidget* last = this;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus) last = w;
+    for (QWidget* b : std::initializer_list<QWidget*>{CopyButton, LockButton, PreviewButton, OKButton, CancelButton}) {
+        if (b == last) continue;
+        setTabOrder(last, b);
+        last = b;
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (shownOnce_) PageControl1Change();

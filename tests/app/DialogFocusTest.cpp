@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -72,25 +74,33 @@ QString describe(const QWidget* w) {
     return s;
 }
 
-// Presses Tab round the window and lists the visible, enabled controls it never reaches.
+// Focuses the first widget of the window's focus chain that Tab stops at.
+QWidget* focusFirst(QWidget* window) {
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    return QApplication::focusWidget();
+}
+
+// Presses Tab round the window from its first stop and lists the visible, enabled
+// controls it never reaches, and the fields it reaches only after the default button.
 QStringList unreached(QWidget* window) {
     window->show();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window)) qWarning("window not active");
     QSet<const QWidget*> seen;
+    QList<const QWidget*> order;  // first visits, in Tab order
+    focusFirst(window);
     for (int i = 0; i < 400; ++i) {
         QWidget* f = QApplication::focusWidget();
-        if (!f || f->window() != window) {
-            // The first widget of the focus chain that Tab stops at.
-            for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
-                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                    w->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-            f = QApplication::focusWidget();
-            if (!f) break;
+        if (!f || f->window() != window) f = focusFirst(window);
+        if (!f) break;
+        for (const QWidget* w = f; w && w != window; w = w->parentWidget()) {
+            if (!seen.contains(w) && isControl(w)) order << w;
+            seen.insert(w);
         }
-        for (const QWidget* w = f; w && w != window; w = w->parentWidget()) seen.insert(w);
         QTest::keyClick(f, Qt::Key_Tab);
     }
     QStringList out;
@@ -111,6 +121,15 @@ QStringList unreached(QWidget* window) {
         }
         out << describe(w);
     }
+    // A sensible order: the fields come before the button that closes the dialog with them.
+    const auto isDefault = [](const QWidget* w) {
+        auto* b = qobject_cast<const QPushButton*>(w);
+        return b && b->isDefault();
+    };
+    const auto def = std::find_if(order.begin(), order.end(), isDefault);
+    for (auto it = def; def != order.end() && it != order.end(); ++it)
+        if (!qobject_cast<const QAbstractButton*>(*it) && !qobject_cast<const QTabBar*>(*it))
+            out << describe(*it) + QStringLiteral(" after ") + describe(*def);
     return out;
 }
 
