@@ -3,12 +3,16 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -88,7 +92,6 @@ TfrmAbout::TfrmAbout(QWidget* parent, const SystemInfo& info) : QDialog(parent) 
     auto label = [this](const QString& name, QRect geo) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
-        l->setAccessibleName(name);
         l->setGeometry(geo);
         l->installEventFilter(this);
         return l;
@@ -96,6 +99,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const SystemInfo& info) : QDialog(parent) 
     Image1 = label(QStringLiteral("Image1"), QRect(8, 8, 97, 96));
     Image1->setPixmap(QPixmap::fromImage(artwork::aboutPicture()));
     Image1->setScaledContents(true);
+    Image1->setAccessibleName(QStringLiteral("Vistranel 图标"));
     Label1 = label(QStringLiteral("Label1"), QRect(116, 8, 370, 22));
     Label1->setFont(fontOf({QStringLiteral("STXinwei"), QStringLiteral("华文新魏"), QStringLiteral("WenQuanYi Micro Hei")}, 16, true));
     LblVersion = label(QStringLiteral("LblVersion"), QRect(116, 32, 370, 18));
@@ -126,12 +130,35 @@ TfrmAbout::TfrmAbout(QWidget* parent, const SystemInfo& info) : QDialog(parent) 
         l->setStyleSheet(QStringLiteral("color: rgb(0,128,0);"));
         l->setCursor(Qt::PointingHandCursor);
         l->setAttribute(Qt::WA_Hover);
+        // Reachable without a mouse: Tab to the link, Enter or Space opens it.
+        l->setFocusPolicy(Qt::StrongFocus);
+        l->setAccessibleDescription(QStringLiteral("网址; 按回车打开"));
+        l->setToolTip(QStringLiteral("打开 %1").arg(l->text()));
     }
+    setTabOrder(Label5, Label4);
     ImgLogo = label(QStringLiteral("ImgLogo"), QRect(0, 240 - 59, 503, 59));
     ImgLogo->setPixmap(QPixmap::fromImage(artwork::aboutLogo()));
     ImgLogo->setScaledContents(true);
+    ImgLogo->setAccessibleName(QStringLiteral("Vistranel Ombrel 标志"));
 
     FormCreate(info);
+    layOutLines();
+}
+
+void TfrmAbout::layOutLines() {
+    // The designed rows assume the Windows fonts; with the fonts at hand each line gets
+    // the height its text needs, and the box grows rather than let the logo cover a link.
+    constexpr int kLeft = 116, kRight = 8, kGap = 1, kWidth = 503;
+    int y = 8;
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, LblVersion, AInfoOwner, AInfoOrg, LblProductId, Bevel1,
+                                                      AInfoWindows, LblMemoryis, Label5, Label4}) {
+        const int h = w == Bevel1 ? 4 : std::max(w->sizeHint().height(), w->fontMetrics().height());
+        w->setGeometry(kLeft, y, kWidth - kLeft - kRight, h);
+        y += h + kGap;
+    }
+    const int height = std::max(240, y + 2 + 59);
+    setFixedSize(kWidth, height);
+    ImgLogo->setGeometry(0, height - 59, kWidth, 59);
 }
 
 void TfrmAbout::FormCreate(const SystemInfo& info) {
@@ -158,6 +185,20 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
     const bool link = l && (l == Label4 || l == Label5);
     if (link && event->type() == QEvent::Enter) Label5MouseEnter(l);
     if (link && event->type() == QEvent::Leave) Label5MouseLeave(l);
+    // Focus moved there with the keyboard shows like the mouse's hover; the focus the box
+    // gives its first link on opening does not, so the links open green as designed.
+    if (link && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason) Label5MouseEnter(l);
+    }
+    if (link && event->type() == QEvent::FocusOut) Label5MouseLeave(l);
+    if (link && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Label4Click(l);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (link) {

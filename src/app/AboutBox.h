@@ -48,6 +48,7 @@ protected:
 
 private:
     void FormCreate(const SystemInfo& info);
+    void layOutLines();
     void BtnOKClick();
     void Label4Click(QLabel* label);
     void Label5MouseEnter(QLabel* label);

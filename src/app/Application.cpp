@@ -1,9 +1,12 @@
 #include "app/Application.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QPalette>
+#include <QPixmap>
 
 #include "app/AppGlobals.h"
+#include "app/Artwork.h"
 #include "core/Color.h"
 
 namespace vtl {
@@ -13,6 +16,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("Vistranel"));
     // The application title ("vistranel 1.0", vtl::applicationTitle()) is not made the display
     // name: Qt would append that to every window title, and each window shows its own caption.
+    // The same icon the desktop entry names, drawn from the program's artwork.
+    QIcon icon;
+    for (const int size : artwork::kIconSizes) icon.addPixmap(QPixmap::fromImage(artwork::programIcon(size)));
+    setWindowIcon(icon);
+    setDesktopFileName(QStringLiteral("vistranel"));
     // The interface is Chinese throughout: Qt's own buttons and dialogs follow.
     if (qtTranslator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTranslator_);

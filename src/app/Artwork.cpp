@@ -1,6 +1,7 @@
 #include "app/Artwork.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,6 +52,14 @@ void drawCellField(QPainter& p, QRectF area, int count, unsigned seed, int alpha
     }
 }
 
+// The font of `px` pixels, or the largest smaller one in which `text` fits `width`:
+// the fonts at hand may be wider than the ones the pictures were laid out for.
+QFont fittedFont(const QString& text, int width, int px, bool bold = false) {
+    QFont f = uiFont(px, bold);
+    while (px > 6 && QFontMetrics(f).horizontalAdvance(text) > width) f = uiFont(--px, bold);
+    return f;
+}
+
 }  // namespace
 
 QImage splashLogo() {
@@ -78,14 +87,17 @@ QImage splashLogo() {
     drawCellField(p, QRectF(170, 40, 260, 260), 26, 7u, 200);
     p.restore();
     // Title.
+    // Left of the microscope field, whose edge is near x = 200 at these heights.
+    const QString title = QStringLiteral("Vistranel");
+    const QString subtitle = QStringLiteral("医学图像分析");
     p.setPen(QColor(255, 255, 255));
-    p.setFont(uiFont(40, true));
-    p.drawText(QRect(24, 60, 200, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vistranel"));
-    p.setFont(uiFont(18, false));
-    p.drawText(QRect(26, 110, 200, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("医学图像分析"));
+    p.setFont(fittedFont(title, 170, 40, true));
+    p.drawText(QRect(24, 60, 170, 50), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.setFont(fittedFont(subtitle, 150, 18));
+    p.drawText(QRect(26, 110, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
     p.setFont(uiFont(12, false));
-    p.setPen(QColor(200, 220, 255));
-    p.drawText(QRect(26, 140, 200, 60), Qt::AlignLeft | Qt::TextWordWrap,
+    // Below the field's widest part: the whole width left of it is free there.
+    p.drawText(QRect(26, 310, 413, 40), Qt::AlignLeft | Qt::TextWordWrap,
                QStringLiteral("Viewer, editor and analyser of pictures for the life sciences"));
     return img;
 }
@@ -148,6 +160,33 @@ QImage aboutLogo() {
     p.drawText(img.rect().adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vistranel"));
     p.setFont(uiFont(12));
     p.drawText(img.rect().adjusted(0, 0, -14, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Ombrel"));
+    return img;
+}
+
+QImage programIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    if (size <= 0) return img;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 96-unit square, the About box picture's scale.
+    p.scale(size / 96.0, size / 96.0);
+    const QPointF c(48, 48);
+    QRadialGradient field(c, 44);
+    field.setColorAt(0, QColor(255, 252, 240));
+    field.setColorAt(0.85, QColor(240, 232, 214));
+    field.setColorAt(1, QColor(200, 190, 170));
+    p.setBrush(field);
+    // The ring must stay at least a pixel wide at 16 pixels.
+    p.setPen(QPen(QColor(20, 30, 60), size < 32 ? 9 : 6));
+    p.drawEllipse(c, 42, 42);
+    if (size < 32) {
+        drawCell(p, QPointF(46, 48), 24, QColor(220, 110, 190));
+    } else {
+        drawCell(p, QPointF(38, 40), 17, QColor(220, 120, 190));
+        drawCell(p, QPointF(63, 60), 13, QColor(200, 110, 200));
+        drawCell(p, QPointF(36, 70), 9, QColor(230, 140, 180));
+    }
     return img;
 }
 

@@ -43,6 +43,7 @@
 #include "imagefiles/LzwSlots.h"
 #include "imagefiles/gui/Metafile.h"
 #include "app/ToolIcons.h"
+#include "app/UserFolders.h"
 
 namespace vtl {
 
@@ -91,8 +92,9 @@ void TMainForm::FormCreate() {
         return true;
     }();
     (void)metafiles;
-    // The folder of the program file, with a trailing delimiter.
-    app::ProgramDir() = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    // The folder of the program file, with a trailing delimiter; installed, the user's cache
+    // folder stands in for it, so scratch files never go into the installation.
+    app::ProgramDir() = app::programFolder(QCoreApplication::applicationDirPath());
     // The enabling rule follows the active document only: run on every focus change it would
     // also re-apply the zoom through the slider, undoing zooms beyond the slider's range.
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });

@@ -238,7 +238,9 @@ private:
     void buildBrowser();  // the folder tree's model and the thumbnail view (MainFormBrowser.cpp)
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& hint,
                      void (TMainForm::*handler)(), bool doc, const QKeySequence& shortcut = {});
-    QToolButton* addButton(const QString& name, const QString& hint, void (TMainForm::*handler)(), bool doc);
+    // `spoken`: the accessible name, the command's Chinese caption.
+    QToolButton* addButton(const QString& name, const QString& hint, const QString& spoken,
+                           void (TMainForm::*handler)(), bool doc);
     void run(void (TMainForm::*handler)());  // the application's default handler around a command
     void runGuarded(const std::function<void()>& f);  // the same around any callable
     // Picture operations through the registry (MainFormEdit.cpp).

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMdiArea>
@@ -22,10 +23,13 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/AboutBox.h"
@@ -46,6 +50,22 @@
 #include "app/ToolIcons.h"
 
 namespace vtl {
+
+namespace {
+
+// Wide enough for the zoom values the slider reaches ("1191.4", "2000") beside the
+// arrow: the designed 57 pixels hold only four digits in most fonts.
+int zoomBoxWidth(const QComboBox* box) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = true;
+    const QFontMetrics fm = box->fontMetrics();
+    // The line edit's own margins and frame are not in the combo box's contents size.
+    const QSize text(fm.horizontalAdvance(QStringLiteral("2000.0")) + 8, fm.height());
+    return std::max(57, box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, box).width());
+}
+
+}  // namespace
 
 QAction* TMainForm::addItem(QMenu* menu, const QString& name, const QString& caption, const QString& hint,
                             void (TMainForm::*handler)(), bool doc, const QKeySequence& shortcut) {
@@ -192,7 +212,8 @@ void TMainForm::buildMenus() {
     for (QAction* a : {FileSaveItem, FileSaveAsItem, CutItem, CopyItem, PasteItem, PastetoRect1}) a->setEnabled(false);
 }
 
-QToolButton* TMainForm::addButton(const QString& name, const QString& hint, void (TMainForm::*handler)(), bool doc) {
+QToolButton* TMainForm::addButton(const QString& name, const QString& hint, const QString& spoken,
+                                  void (TMainForm::*handler)(), bool doc) {
     auto* b = new QToolButton(SpeedPanel);
     b->setObjectName(name);
     b->setAutoRaise(true);  // flat
@@ -201,7 +222,8 @@ QToolButton* TMainForm::addButton(const QString& name, const QString& hint, void
     const QString shortHint = hint.section(QLatin1Char('|'), 0, 0);
     b->setToolTip(shortHint);
     b->setStatusTip(hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint);
-    b->setAccessibleName(name);
+    // A screen reader says the command's Chinese name; the hint describes it.
+    b->setAccessibleName(spoken);
     b->setAccessibleDescription(shortHint);
     b->setIcon(toolIcon(name));
     if (handler) connect(b, &QToolButton::clicked, this, [this, handler] { run(handler); });
@@ -216,21 +238,30 @@ void TMainForm::buildToolBar() {
     SpeedPanel->setMovable(false);
     SpeedPanel->setFixedHeight(30);
     SpeedPanel->setIconSize(QSize(16, 16));
-    SpeedButton1 = addButton(QStringLiteral("SpeedButton1"), QStringLiteral("New|"), &TMainForm::FileNewItemClick, false);
-    OpenBtn = addButton(QStringLiteral("OpenBtn"), QStringLiteral("Open|"), &TMainForm::FileOpenItemClick, false);
-    SaveBtn = addButton(QStringLiteral("SaveBtn"), QStringLiteral("Save|"), &TMainForm::FileSaveItemClick, true);
+    SpeedButton1 = addButton(QStringLiteral("SpeedButton1"), QStringLiteral("New|"), QStringLiteral("新建"),
+                             &TMainForm::FileNewItemClick, false);
+    OpenBtn = addButton(QStringLiteral("OpenBtn"), QStringLiteral("Open|"), QStringLiteral("打开"),
+                        &TMainForm::FileOpenItemClick, false);
+    SaveBtn = addButton(QStringLiteral("SaveBtn"), QStringLiteral("Save|"), QStringLiteral("保存"),
+                        &TMainForm::FileSaveItemClick, true);
     SpeedPanel->addSeparator();
-    CutBtn = addButton(QStringLiteral("CutBtn"), QStringLiteral("Cut|"), &TMainForm::CutItemClick, true);
-    CopyBtn = addButton(QStringLiteral("CopyBtn"), QStringLiteral("Copy|"), &TMainForm::CopyItemClick, true);
-    PasteBtn = addButton(QStringLiteral("PasteBtn"), QStringLiteral("Paste|"), &TMainForm::PasteItemClick, true);
+    CutBtn = addButton(QStringLiteral("CutBtn"), QStringLiteral("Cut|"), QStringLiteral("剪切"),
+                       &TMainForm::CutItemClick, true);
+    CopyBtn = addButton(QStringLiteral("CopyBtn"), QStringLiteral("Copy|"), QStringLiteral("复制"),
+                        &TMainForm::CopyItemClick, true);
+    PasteBtn = addButton(QStringLiteral("PasteBtn"), QStringLiteral("Paste|"), QStringLiteral("粘贴"),
+                         &TMainForm::PasteItemClick, true);
     SpeedPanel->addSeparator();
 
     ComboBox1 = new QComboBox(SpeedPanel);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setAccessibleName(QStringLiteral("Zoom"));
+    ComboBox1->setAccessibleName(QStringLiteral("缩放比例"));
+    ComboBox1->setAccessibleDescription(QStringLiteral("Zoom"));
     ComboBox1->setEditable(true);
+    // On Linux a combo box reports its text as its name; the edit carries the name itself.
+    ComboBox1->lineEdit()->setAccessibleName(ComboBox1->accessibleName());
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setFixedWidth(57);
+    ComboBox1->setFixedWidth(zoomBoxWidth(ComboBox1));
     ComboBox1->addItems({QStringLiteral("Fit"), QStringLiteral("25"), QStringLiteral("33"), QStringLiteral("50"),
                          QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("400"),
                          QStringLiteral("600"), QStringLiteral("1600")});
@@ -241,41 +272,54 @@ void TMainForm::buildToolBar() {
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { run(&TMainForm::ComboBox1Change); });
     SpeedPanel->addWidget(ComboBox1);
     auto* percent = new QLabel(QStringLiteral("%"), SpeedPanel);
+    percent->setBuddy(ComboBox1);
     SpeedPanel->addWidget(percent);
     docControls_.push_back(ComboBox1);
 
     TrackBar1 = new QSlider(Qt::Horizontal, SpeedPanel);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-    TrackBar1->setAccessibleName(QStringLiteral("Zoom"));
+    TrackBar1->setAccessibleName(QStringLiteral("缩放滑块"));
+    TrackBar1->setAccessibleDescription(QStringLiteral("Zoom"));
     TrackBar1->setFixedWidth(113);
     TrackBar1->setRange(1, 20000);
     TrackBar1->setTickInterval(1000);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setValue(1);
     TrackBar1->setToolTip(QStringLiteral("Zoom"));
+    TrackBar1->setStatusTip(QString());
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { run(&TMainForm::TrackBar1Change); });
     SpeedPanel->addWidget(TrackBar1);
     docControls_.push_back(TrackBar1);
     SpeedPanel->addSeparator();
 
-    SpeedButton2 = addButton(QStringLiteral("SpeedButton2"), QStringLiteral("Effects|"), &TMainForm::Effects1Click, true);
-    SpeedButton4 = addButton(QStringLiteral("SpeedButton4"), QStringLiteral("Color Adjust|"), &TMainForm::ColorAdjust1Click, true);
-    SpeedButton5 = addButton(QStringLiteral("SpeedButton5"), QStringLiteral("Select|"), nullptr, true);
-    SpeedButton8 = addButton(QStringLiteral("SpeedButton8"), QStringLiteral("Select|"), nullptr, false);
-    SpeedButton9 = addButton(QStringLiteral("SpeedButton9"), QStringLiteral("Select|"), nullptr, false);
-    SpeedButton10 = addButton(QStringLiteral("SpeedButton10"), QStringLiteral("Magic Wand|"), nullptr, false);
+    SpeedButton2 = addButton(QStringLiteral("SpeedButton2"), QStringLiteral("Effects|"), QStringLiteral("特效"),
+                             &TMainForm::Effects1Click, true);
+    SpeedButton4 = addButton(QStringLiteral("SpeedButton4"), QStringLiteral("Color Adjust|"), QStringLiteral("调整色彩"),
+                             &TMainForm::ColorAdjust1Click, true);
+    SpeedButton5 = addButton(QStringLiteral("SpeedButton5"), QStringLiteral("Select|"), QStringLiteral("矩形选区"),
+                             nullptr, true);
+    SpeedButton8 = addButton(QStringLiteral("SpeedButton8"), QStringLiteral("Select|"), QStringLiteral("多边形选区"),
+                             nullptr, false);
+    SpeedButton9 = addButton(QStringLiteral("SpeedButton9"), QStringLiteral("Select|"), QStringLiteral("椭圆选区"),
+                             nullptr, false);
+    SpeedButton10 = addButton(QStringLiteral("SpeedButton10"), QStringLiteral("Magic Wand|"), QStringLiteral("魔术棒"),
+                              nullptr, false);
     SpeedPanel->addSeparator();
-    SpeedButton6 = addButton(QStringLiteral("SpeedButton6"), QStringLiteral("Hand|"), nullptr, true);
-    SpeedButton7 = addButton(QStringLiteral("SpeedButton7"), QStringLiteral("Zoom|"), nullptr, true);
+    SpeedButton6 = addButton(QStringLiteral("SpeedButton6"), QStringLiteral("Hand|"), QStringLiteral("手形工具"),
+                             nullptr, true);
+    SpeedButton7 = addButton(QStringLiteral("SpeedButton7"), QStringLiteral("Zoom|"), QStringLiteral("缩放工具"),
+                             nullptr, true);
     for (QToolButton* b : toolButtons()) {
         b->setCheckable(true);
         connect(b, &QToolButton::clicked, this, [this, b] { toolButtonClicked(b); });
     }
     SpeedButton5->setChecked(true);
     SpeedPanel->addSeparator();
-    SpeedButton3 = addButton(QStringLiteral("SpeedButton3"), QStringLiteral("Undo|"), &TMainForm::Undo1Click, true);
+    SpeedButton3 = addButton(QStringLiteral("SpeedButton3"), QStringLiteral("Undo|"), QStringLiteral("取消"),
+                             &TMainForm::Undo1Click, true);
     SpeedPanel->addSeparator();
-    SpeedButton11 = addButton(QStringLiteral("SpeedButton11"), QStringLiteral("缩微图表"), &TMainForm::SpeedButton11Click,
+    SpeedButton11 = addButton(QStringLiteral("SpeedButton11"), QStringLiteral("缩微图表"), QStringLiteral("缩微图表"),
+                              &TMainForm::SpeedButton11Click,
                               false);
 
     for (QToolButton* b : {SaveBtn, CutBtn, CopyBtn, PasteBtn}) b->setEnabled(false);
@@ -304,7 +348,7 @@ void TMainForm::buildClientArea() {
     stack->setContentsMargins(0, 0, 0, 0);
     mdiArea_ = new QMdiArea(client);
     mdiArea_->setObjectName(QStringLiteral("ClientArea"));
-    mdiArea_->setAccessibleName(QStringLiteral("Documents"));
+    mdiArea_->setAccessibleName(QStringLiteral("文档窗口"));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Image2's picture as the window brush: the empty client area shows it tiled.
@@ -314,7 +358,7 @@ void TMainForm::buildClientArea() {
     // The thumbnail panel lies over the documents; hidden at start.
     Panel3 = new QFrame(client);
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setAccessibleName(QStringLiteral("Panel3"));
+    Panel3->setAccessibleName(QStringLiteral("缩微图表面板"));
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel3->setAutoFillBackground(true);
     stack->addWidget(Panel3, 0, 0);
@@ -343,10 +387,12 @@ void TMainForm::buildDockPanel() {
     Splitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(128,128,128); }"));
     ListBox1 = new QListWidget(Splitter1);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setAccessibleName(QStringLiteral("Documents list"));
+    ListBox1->setAccessibleName(QStringLiteral("文档列表"));
+    ListBox1->setToolTip(QStringLiteral("打开的文档; 单击一项把它的窗体放到最前"));
     ShellTreeView1 = new QTreeView(Splitter1);
     ShellTreeView1->setObjectName(QStringLiteral("ShellTreeView1"));
-    ShellTreeView1->setAccessibleName(QStringLiteral("Folders"));
+    ShellTreeView1->setAccessibleName(QStringLiteral("文件夹"));
+    ShellTreeView1->setToolTip(QStringLiteral("选择文件夹以显示其中图像的缩微图"));
     ShellTreeView1->setHeaderHidden(true);
     Splitter1->addWidget(ListBox1);
     Splitter1->addWidget(ShellTreeView1);
@@ -361,6 +407,8 @@ void TMainForm::buildDockPanel() {
     p2->setContentsMargins(4, 8, 4, 8);
     ComboBox2 = new QComboBox(Panel2);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setAccessibleName(QStringLiteral("项目"));
+    ComboBox2->setToolTip(QStringLiteral("项目"));
     p2->addWidget(ComboBox2);
     col->addWidget(Panel2);
     DockPanel1->setWidget(panel);
@@ -389,7 +437,7 @@ void TMainForm::buildStatusArea() {
     row->setContentsMargins(0, 0, 0, 0);
     ProgressBar1 = new QProgressBar(Panel1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar1->setAccessibleName(QStringLiteral("进度"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);

@@ -29,7 +29,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
 
 TFrmSplash::TFrmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FrmSplash"));
-    setAccessibleName(QStringLiteral("FrmSplash"));
+    setAccessibleName(QStringLiteral("Vistranel 启动画面"));
     setFixedSize(465, 415);
     move(260, 169);
     setCursor(Qt::WaitCursor);

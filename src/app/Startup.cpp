@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -39,7 +40,18 @@ int threadSetting() {
     return ok && n > 0 ? n : 0;
 }
 
-int RunVistranel(int splashMillis) {
+void openStartupFiles(TMainForm* form, const QStringList& files) {
+    for (const QString& f : files) {
+        try {
+            if (form->Panel3->isVisible()) form->Panel3->hide();
+            form->OpenDocument(f, false);
+        } catch (const std::exception& e) {
+            app::showError(form, QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
+int RunVistranel(int splashMillis, const QStringList& files) {
     // The picture operations use as many threads as the setting allows.
     setThreadLimit(threadSetting());
     // 2-3. The splash, painted once, then a blocking wait: no messages are processed.
@@ -97,6 +109,9 @@ int RunVistranel(int splashMillis) {
 
     // 6. The splash goes.
     delete splash;
+    // The command line's files open from the message loop, as if chosen in File > Open.
+    if (!files.isEmpty())
+        QMetaObject::invokeMethod(MainForm, [files] { openStartupFiles(MainForm, files); }, Qt::QueuedConnection);
 
     // 7. The message loop until the main window closes.
     const int rc = QApplication::exec();

@@ -12,7 +12,7 @@ vtl_qt_free(vtl_userdb)
 
 add_executable(vistranel-makedb ${CMAKE_CURRENT_LIST_DIR}/MakeDb.cpp)
 target_link_libraries(vistranel-makedb PRIVATE vtl_userdb)
-install(TARGETS vistranel-makedb RUNTIME DESTINATION bin)
+install(TARGETS vistranel-makedb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(VTL_GUI)
   add_library(vtl_power STATIC

@@ -97,6 +97,7 @@ void TSliderBox::setValue(int v) {
 
 TEqualizeRuler::TEqualizeRuler(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    setToolTip(QStringLiteral("拖动滑块; Home/End 选择低端或高端滑块, 方向键移动它"));
     setMinimumHeight(30);
     described();
 }

@@ -33,6 +33,7 @@ QColor barColor(unsigned kind) {
 
 THistogramBox::THistogramBox(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("直方图"));
+    setToolTip(QStringLiteral("直方图: 每个亮度值 (0..255) 的像素数"));
     setAutoFillBackground(true);
     described();
 }

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/gui/QtImage.h"
 #include "imageproc/Fourier.h"
@@ -135,6 +136,16 @@ TfPreviews::TfPreviews(unsigned effectSet, QWidget* parent)
         default: break;
         }
     }
+    // Tab goes through the pages' fields before the frame's buttons, which were made first.
+    // (Qt leaves the order alone when the first widget takes no focus.)
+    QWidget* last = this;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus) last = w;
+    for (QWidget* b : std::initializer_list<QWidget*>{CopyButton, LockButton, PreviewButton, OKButton, CancelButton}) {
+        if (b == last) continue;
+        setTabOrder(last, b);
+        last = b;
+    }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (shownOnce_) PageControl1Change();
     });
@@ -158,6 +169,7 @@ void TfPreviews::buildFrame() {
     PreviewSource = new TImageView(this);
     PreviewSource->setObjectName(QStringLiteral("PreviewSource"));
     PreviewSource->setAccessibleName(effectWord(1));
+    PreviewSource->setToolTip(effectWord(1));
     PreviewSource->setGeometry(8, 20, 191, 135);
     PreviewSource->setFrameShape(QFrame::NoFrame);  // the fitted picture takes the whole client
     PreviewSource->setMouseInteract(mi(miScroll));
@@ -177,6 +189,7 @@ void TfPreviews::buildFrame() {
     PreviewResult = new TImageView(this);
     PreviewResult->setObjectName(QStringLiteral("PreviewResult"));
     PreviewResult->setAccessibleName(effectWord(2));
+    PreviewResult->setToolTip(effectWord(2));
     PreviewResult->setGeometry(239, 20, 191, 135);
     PreviewResult->setFrameShape(QFrame::NoFrame);
     PreviewResult->setMouseInteract(0);

@@ -405,6 +405,7 @@ void TfPreviews::buildFFT() {
     ImageView1 = new TImageView(group);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
     ImageView1->setAccessibleName(effectWord(84));
+    ImageView1->setToolTip(effectWord(84));
     ImageView1->setFixedSize(150, 150);
     ImageView1->setFrameShape(QFrame::NoFrame);
     ImageView1->setMouseInteract(mi(miSelect) | mi(miZoom));

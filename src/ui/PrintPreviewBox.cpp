@@ -11,6 +11,7 @@ constexpr int kShadow = 4;
 TPrintPreviewBox::TPrintPreviewBox(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::StyledPanel);
     setAccessibleName(QStringLiteral("预览"));
+    setToolTip(QStringLiteral("打印页的预览; 虚线是页边距"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Mid);
 }

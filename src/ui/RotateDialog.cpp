@@ -28,6 +28,10 @@ TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent
     up_->setArrowType(Qt::UpArrow);
     down_ = new QToolButton(this);
     down_->setArrowType(Qt::DownArrow);
+    up_->setAccessibleName(QStringLiteral("增加"));
+    up_->setToolTip(QStringLiteral("增加"));
+    down_->setAccessibleName(QStringLiteral("减少"));
+    down_->setToolTip(QStringLiteral("减少"));
     for (QToolButton* b : {up_, down_}) {
         b->setAutoRepeat(true);
         b->setFixedSize(16, 11);
@@ -65,6 +69,8 @@ TfRotate::TfRotate(QWidget* parent) : QDialog(parent) {
     ImageView1 = new TImageView(this);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
     ImageView1->setFixedSize(185, 153);
+    ImageView1->setAccessibleName(QStringLiteral("预览"));
+    ImageView1->setToolTip(QStringLiteral("旋转后的预览"));
     preview_ = std::make_unique<vtl::OperationPreview>(ImageView1->document(), *vtl::operations().find("Rotate1"));
     OKBtn = new QPushButton(QStringLiteral("确定"), this);
     OKBtn->setDefault(true);

@@ -14,7 +14,8 @@ namespace vtl {
 
 TThumbnailView::TThumbnailView(QWidget* parent, int threads) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("ThumbnailView1"));
-    setAccessibleName(QStringLiteral("Thumbnails"));
+    setAccessibleName(QStringLiteral("缩微图表"));
+    setToolTip(QStringLiteral("双击或按回车打开图像; 方向键移动红框"));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
