@@ -69,7 +69,7 @@ grep -q 'vistranel' <<<"$version" || fail "the installed vistranel gives no vers
 # Started from elsewhere with a DICOM file, the installed program makes its database in
 # the XDG data folder and its scratch files in the XDG cache folder, nothing in the prefix.
 mkdir -p "$work/home" "$work/elsewhere"
-cp "$src/fuzz/corpus/fuzz_dicom/s.dicom" "$work/elsewhere/"
+cp "$src/tests/dicom/fixtures/grey8.dcm" "$work/elsewhere/s.dicom"
 touch "$work/stamp"
 sleep 1
 (
