@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "core/ImageError.h"
 #include "imagefiles/gui/Metafile.h"
@@ -14,6 +16,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Text records need fonts, and fonts need the application; no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QGuiApplication app(*argc, *argv);
+    // Fontconfig fills its caches on the first text drawn; do that here, not
+    // inside an input, where the leak check would count the caches.
+    QImage canvas(16, 16, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    painter.drawText(0, 12, QStringLiteral("Ag"));
     return 0;
 }
 

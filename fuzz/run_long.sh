@@ -15,6 +15,7 @@ work=${3:-$(mktemp -d)}
 shift $(( $# < 3 ? $# : 3 ))
 top=$(cd "$(dirname "$0")/.." && pwd)
 if (($#)); then targets=("$@"); else mapfile -t targets < <(find "$build" -type f -name 'fuzz_*' -perm -u+x ! -name '*.*' -printf '%f\n' | sort); fi
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp:print_suppressions=0}
 printf '%-16s %8s %12s %8s %8s %s\n' target "CPU s" executions cov corpus found
 for name in "${targets[@]}"; do
     execs=0

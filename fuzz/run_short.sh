@@ -12,6 +12,10 @@ if [ -z "$targets" ]; then
     echo "no fuzz_* targets in $build (configure with CC=clang CXX=clang++ -DVTL_FUZZ=ON)" >&2
     exit 1
 fi
+# Allocations that system libraries keep for the life of the process (fontconfig
+# behind the metafile players' text) are not leaks of ours.
+LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/scripts/lsan.supp:print_suppressions=0}
+export LSAN_OPTIONS
 status=0
 for target in $targets; do
     name=$(basename "$target")
