@@ -71,8 +71,7 @@ void encode(benchmark::State& state, const std::string& ext) {
     SaveParams params;  // JPEG quality 80, PNG level 6, TIFF LZW: the defaults
     const CodecEntry* codec = codecForWrite(ext);
     for (auto _ : state) {
-        Bytes out;
-        codec->write(*img, params, ext, out, {});
+        const Bytes out = encodeToBytes(*codec, *img, params, ext);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * img->width() * img->height() * 3);

@@ -42,9 +42,7 @@ const Bytes& encoded(const std::string& ext) {
     static std::map<std::string, Bytes> files;
     auto it = files.find(ext);
     if (it == files.end()) {
-        Bytes out;
-        codecForWrite(ext)->write(picture(), SaveParams{}, ext, out, nullptr);
-        it = files.emplace(ext, std::move(out)).first;
+        it = files.emplace(ext, encodeToBytes(*codecForWrite(ext), picture(), SaveParams{}, ext)).first;
     }
     return it->second;
 }
@@ -54,8 +52,7 @@ void encode(benchmark::State& state, const std::string& ext) {
     const TImageBuffer& img = picture();
     const CodecEntry* c = codecForWrite(ext);
     for (auto _ : state) {
-        Bytes out;
-        c->write(img, SaveParams{}, ext, out, nullptr);
+        const Bytes out = encodeToBytes(*c, img, SaveParams{}, ext);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(img.byteSize()));

@@ -72,14 +72,27 @@ void putHeaders(Bytes& out, const TImageBuffer& image, unsigned bits, std::uint3
     own::putLe32(out, 0);
 }
 
+// The picture's rows as they lie in memory, which for 1-bit and 24-bit
+// pictures is the bitmap file's own bottom-up, 4-byte-aligned layout.
+void appendRowsAsStored(ByteSink& sink, const TImageBuffer& image, const ProgressFn& progress) {
+    const std::size_t stride = image.rowBytes();
+    const int h = image.height();
+    sink.expect(image.byteSize());
+    for (int r = 0; r < h; ++r) {
+        sink.append(ByteView(image.bits() + static_cast<std::size_t>(r) * stride, stride));
+        own::rowProgress(progress, r, h);
+    }
+}
+
 }  // namespace
 
 // 1-bit pictures are written 1-bit with a black/white palette, everything else
 // as 24-bit. With run-length compression asked for, a picture of at most 256
 // colours is written as 8-bit RLE8; one with more colours is written
 // uncompressed 24-bit, as RLE8 cannot hold it. Alpha is not kept.
-void writeBmp(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+void writeBmp(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& sink,
               const ProgressFn& progress) {
+    Bytes& out = sink.bytes();
     if (image.empty()) own::fail(kFormat, "cannot write an empty picture");
     const int w = image.width(), h = image.height();
     if (image.format() == PixelFormat::Bw1) {
@@ -88,8 +101,7 @@ void writeBmp(const TImageBuffer& image, const SaveParams& params, const std::st
         own::putLe32(out, 0x000000);
         own::putLe32(out, 0xFFFFFF);
         // Our 1-bit buffer is already a bottom-up DIB with a 0 = black palette.
-        out.insert(out.end(), image.bits(), image.bits() + image.byteSize());
-        own::rowProgress(progress, h - 1, h);
+        appendRowsAsStored(sink, image, progress);
         return;
     }
     if (params.bmpCompression == RleCompression::Rle) {
@@ -114,17 +126,18 @@ void writeBmp(const TImageBuffer& image, const SaveParams& params, const std::st
     }
     const std::size_t stride = TImageBuffer::rowBytesFor(w, 24);
     putHeaders(out, image, 24, 0, 0, static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(h));
-    const std::size_t start = out.size();
-    out.resize(start + stride * static_cast<std::size_t>(h));
     if (image.format() == PixelFormat::Rgb24) {
-        // Same layout as the file's pixel array: one copy.
-        std::memcpy(out.data() + start, image.bits(), image.byteSize());
-        own::rowProgress(progress, h - 1, h);
+        // Same layout as the file's pixel array.
+        appendRowsAsStored(sink, image, progress);
         return;
     }
+    sink.expect(stride * static_cast<std::uint64_t>(h));
     for (int r = 0; r < h; ++r) {
-        own::rowToBgr(image, h - 1 - r, out.data() + start + static_cast<std::size_t>(r) * stride);
+        const std::size_t start = out.size();
+        out.resize(start + stride);
+        own::rowToBgr(image, h - 1 - r, out.data() + start);
         own::rowProgress(progress, r, h);
+        sink.flush();
     }
 }
 

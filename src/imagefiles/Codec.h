@@ -6,21 +6,20 @@
 #include <vector>
 
 #include "core/ImageBuffer.h"
+#include "imagefiles/ByteSink.h"
 #include "core/Progress.h"
 #include "core/SaveParams.h"
 
 namespace vtl {
 
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
-
 // Readers decode a whole file held in memory into a 24-bit or 1-bit picture
 // (alpha in the alpha channel) and throw ImageError with a specific reason on
-// anything they cannot decode. Writers append the encoded file to `out` and
-// throw ImageError when the picture cannot be written.
+// anything they cannot decode. Writers append the encoded file to `out` (a
+// byte vector, or the file being saved) and throw ImageError when the picture
+// cannot be written.
 using ReadFn = TImageBuffer (*)(ByteView data, const ProgressFn& progress);
 using WriteFn = void (*)(const TImageBuffer& image, const SaveParams& params, const std::string& extension,
-                         Bytes& out, const ProgressFn& progress);
+                         ByteSink& out, const ProgressFn& progress);
 
 struct CodecEntry {
     const char* name;                     // "Windows Bitmap"
@@ -46,6 +45,10 @@ void freezeCodecTable();
 bool codecTableFrozen();
 const CodecEntry* codecForRead(const std::string& extension);
 const CodecEntry* codecForWrite(const std::string& extension);
+
+// The file a codec's writer makes, in memory.
+Bytes encodeToBytes(const CodecEntry& codec, const TImageBuffer& image, const SaveParams& params,
+                    const std::string& extension, const ProgressFn& progress = {});
 
 // The extension of a file name: from the last '.' of its last path element on,
 // dot included, lower-cased; empty when there is none.

@@ -110,4 +110,12 @@ void checkedDimensions(std::int64_t width, std::int64_t height, const char* form
                          std::to_string(height) + ")");
 }
 
+Bytes encodeToBytes(const CodecEntry& codec, const TImageBuffer& image, const SaveParams& params,
+                    const std::string& extension, const ProgressFn& progress) {
+    Bytes out;
+    MemorySink sink(out);
+    codec.write(image, params, extension, sink, progress);
+    return out;
+}
+
 }  // namespace vtl

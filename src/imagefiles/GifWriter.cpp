@@ -57,8 +57,9 @@ bool hasTransparency(const TImageBuffer& image) {
 // A picture of at most 256 colours (255 with transparency) is written with its
 // exact colours; others through the colour quantizer's palette of as many.
 // Alpha below 128 becomes the transparent colour.
-void writeGif(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+void writeGif(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& sink,
               const ProgressFn& progress) {
+    Bytes& out = sink.bytes();
     const auto encode = lzwSlots().gifEncode;
     if (!encode) own::fail(kFormat, "no GIF LZW encoder is installed, so GIF files cannot be written");
     if (image.empty()) own::fail(kFormat, "cannot write an empty picture");

@@ -11,7 +11,8 @@ constexpr int kMaxIconDimension = 256;  // the directory stores sizes in one byt
 
 // One 32-bit entry: blue, green, red, alpha, then an AND mask that marks
 // pixels with alpha below 128 transparent for readers that ignore alpha.
-void writeIco(const TImageBuffer& image, const SaveParams&, const std::string&, Bytes& out, const ProgressFn& progress) {
+void writeIco(const TImageBuffer& image, const SaveParams&, const std::string&, ByteSink& sink, const ProgressFn& progress) {
+    Bytes& out = sink.bytes();
     if (image.empty()) own::fail("ICO", "cannot write an empty picture");
     const int w = image.width(), h = image.height();
     if (w > kMaxIconDimension || h > kMaxIconDimension)

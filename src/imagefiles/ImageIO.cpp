@@ -3,11 +3,13 @@
 #include "core/ImageError.h"
 #include "core/PixelStorage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,9 @@ std::string errnoText() { return std::strerror(errno); }
 // Picture files beyond this are refused before reading: no supported format
 // needs more, and it stops a stray multi-gigabyte file from filling memory.
 constexpr std::uint64_t kMaxFileBytes = 8ull << 30;
+
+// Copies between files go through a buffer of this size.
+constexpr std::uint64_t kCopyChunkBytes = 1u << 20;
 
 // The kernel's own limit on a chain of symbolic links.
 constexpr int kMaxSymlinkHops = 40;
@@ -90,31 +95,17 @@ std::string scratchName(const std::string& dir) {
     return dir + "/.vistranel-save-" + buf;
 }
 
-// Opens a new temporary for writing. `mode` goes through the process's umask,
+// Opens a new temporary for writing (and reading back: it may be copied from). `mode` goes through the process's umask,
 // which the kernel applies: reading the umask would mean changing it, and that
 // races with every other thread creating files.
 int createScratch(const std::string& dir, mode_t mode, std::string& name) {
     for (int attempt = 0; attempt < 64; ++attempt) {
         name = scratchName(dir);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::string folderOf(const std::string& path) {
@@ -146,50 +137,69 @@ void syncFolder(const std::string& dir) {
     ::close(fd);
 }
 
+// Copies `size` bytes from the start of one file over the start of another.
+bool copyContents(int from, int to, std::uint64_t size) {
+    std::vector<std::uint8_t> chunk(std::min<std::uint64_t>(size, kCopyChunkBytes));
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - at));
+        const ssize_t n = ::pread(from, chunk.data(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the file shrank under us
+            return false;
+        }
+        if (!writeFully(to, chunk.data(), static_cast<std::size_t>(n), static_cast<std::int64_t>(at))) return false;
+        at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 // For a file we cannot replace by a new one without losing something (its
-// other hard links, or an owner we may not give a new file): overwrite it in
-// place, with a copy of the old contents beside it until the new ones are on
-// disk, so that a failure puts the old contents back.
-void overwriteInPlace(const std::string& shown, const std::string& target, const struct stat& st, const Bytes& data) {
+// other hard links, or an owner we may not give a new file): the new contents,
+// complete in the scratch file, are copied over it in place, with a copy of
+// the old contents beside it until the new ones are on disk, so that a failure
+// puts the old contents back.
+void overwriteInPlace(const std::string& shown, const std::string& target, const struct stat& st, int newFd,
+                      std::uint64_t newSize) {
     const std::string dir = folderOf(target);
-    const Bytes old = readWholeFile(target);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw ImageError("cannot write " + shown + ": " + errnoText());
+    const auto oldSize = static_cast<std::uint64_t>(st.st_size);
     std::string backup;
     const int bfd = createScratch(dir, 0600, backup);
-    if (bfd < 0) throw ImageError("cannot write " + shown + ": " + errnoText());
-    if (!writeAll(bfd, old.data(), old.size()) || ::fsync(bfd) != 0) {
+    if (bfd < 0 || !copyContents(fd, bfd, oldSize) || ::fsync(bfd) != 0) {
         const std::string e = errnoText();
-        ::close(bfd);
-        ::unlink(backup.c_str());
-        throw ImageError("cannot write " + shown + ": " + e);
-    }
-    ::close(bfd);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const std::string e = errnoText();
-        ::unlink(backup.c_str());
+        if (bfd >= 0) {
+            ::close(bfd);
+            ::unlink(backup.c_str());
+        }
+        ::close(fd);
         throw ImageError("cannot write " + shown + ": " + e);
     }
     // Reserve the room first, so that a full disk is found before a byte of
     // the old picture is overwritten (file systems without it just write).
-    if (data.size() > static_cast<std::size_t>(st.st_size)) {
-        const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(data.size()));
+    if (newSize > oldSize) {
+        const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(newSize));
         if (r != 0 && r != EOPNOTSUPP && r != EINVAL) {
             ::close(fd);
+            ::close(bfd);
             ::unlink(backup.c_str());
             throw ImageError("cannot write " + shown + ": " + std::strerror(r));
         }
     }
-    const bool ok = writeAll(fd, data.data(), data.size()) &&
-                    ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+    const bool ok = copyContents(newFd, fd, newSize) && ::ftruncate(fd, static_cast<off_t>(newSize)) == 0 &&
+                    ::fsync(fd) == 0;
     if (ok) {
         ::close(fd);
+        ::close(bfd);
         ::unlink(backup.c_str());
         return;
     }
     const std::string e = errnoText();
-    const bool restored = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, old.data(), old.size()) &&
-                          ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+    const bool restored =
+        copyContents(bfd, fd, oldSize) && ::ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
     ::close(fd);
+    ::close(bfd);
     if (restored) {
         ::unlink(backup.c_str());
         throw ImageError("cannot write " + shown + ": " + e);
@@ -199,38 +209,54 @@ void overwriteInPlace(const std::string& shown, const std::string& target, const
 
 }  // namespace
 
-void writeFileAtomically(const std::string& path, const Bytes& data) {
+void writeFileAtomically(const std::string& path, const std::function<void(ByteSink&)>& produce) {
     const std::string target = resolveLinks(path);
     const std::string dir = folderOf(target);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) throw ImageError("cannot write " + path + ": not a regular file");
-    if (exists && st.st_nlink > 1) {
-        overwriteInPlace(path, target, st, data);
-        return;
-    }
-    // A temporary beside the target, then rename: the old file survives any failure.
+    // The new contents go to a temporary beside the target, then a rename
+    // puts them in its place: the old file survives any failure.
     std::string tmp;
     const int fd = createScratch(dir, exists ? 0600 : 0666, tmp);
     if (fd < 0) throw ImageError("cannot write " + path + ": " + errnoText());
-    auto fail = [&](const std::string& why) {
+    auto discard = [&] {
         ::close(fd);
         ::unlink(tmp.c_str());
+    };
+    std::uint64_t size = 0;
+    try {
+        FileSink sink(fd);
+        produce(sink);
+        sink.finish();
+        size = sink.position();
+    } catch (const SinkError& e) {
+        discard();
+        throw ImageError("cannot write " + path + ": " + e.what());
+    } catch (...) {
+        discard();
+        throw;
+    }
+    auto fail = [&](const std::string& why) {
+        discard();
         throw ImageError("cannot write " + path + ": " + why);
     };
-    if (exists) {
-        // The new file takes the old one's owner and group; where we may not
-        // give them, it is written in place so that they stay.
-        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            overwriteInPlace(path, target, st, data);
-            return;
+    // A file with other hard links keeps them, and one whose owner or group
+    // we may not give a new file keeps those: it is overwritten in place.
+    const bool keepInode = exists && (st.st_nlink > 1 || ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+                                                          ::fchown(fd, st.st_uid, st.st_gid) != 0));
+    if (keepInode) {
+        try {
+            overwriteInPlace(path, target, st, fd, size);
+        } catch (...) {
+            discard();
+            throw;
         }
-        // Set-user-ID and set-group-ID bits are not carried onto a picture.
-        if (::fchmod(fd, st.st_mode & 0777) != 0) fail(errnoText());
+        discard();
+        return;
     }
-    if (!writeAll(fd, data.data(), data.size())) fail(errnoText());
+    // Set-user-ID and set-group-ID bits are not carried onto a picture.
+    if (exists && ::fchmod(fd, st.st_mode & 0777) != 0) fail(errnoText());
     if (::fsync(fd) != 0) fail(errnoText());
     if (::close(fd) != 0) {
         const std::string e = errnoText();
@@ -243,6 +269,10 @@ void writeFileAtomically(const std::string& path, const Bytes& data) {
         throw ImageError("cannot write " + path + ": " + e);
     }
     syncFolder(dir);
+}
+
+void writeFileAtomically(const std::string& path, const Bytes& data) {
+    writeFileAtomically(path, [&](ByteSink& sink) { sink.append(data); });
 }
 
 bool TImageIO::LoadFromFile(const std::string& path, TImageBuffer& image) const {
@@ -262,9 +292,7 @@ bool TImageIO::SaveToFile(const std::string& path, const TImageBuffer& image) co
     const CodecEntry* codec = codecForWrite(ext);
     if (!codec) return false;
     if (image.empty()) throw ImageError("cannot write " + path + ": the picture is empty");
-    Bytes out;
-    codec->write(image, params, ext, out, progress);
-    writeFileAtomically(path, out);
+    writeFileAtomically(path, [&](ByteSink& sink) { codec->write(image, params, ext, sink, progress); });
     return true;
 }
 

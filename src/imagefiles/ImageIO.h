@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "imagefiles/Codec.h"
@@ -29,5 +30,9 @@ public:
 // Whole-file helpers shared by the codecs' tests and tools.
 Bytes readWholeFile(const std::string& path);                      // throws ImageError
 void writeFileAtomically(const std::string& path, const Bytes& data);  // throws ImageError
+// The same, with the contents written by `produce` straight into the new file.
+// An exception from `produce` leaves the old file as it was and is passed on;
+// a refusal of the disk becomes an ImageError naming the file.
+void writeFileAtomically(const std::string& path, const std::function<void(ByteSink&)>& produce);
 
 }  // namespace vtl

@@ -274,8 +274,9 @@ TImageBuffer readJpeg2000(ByteView data, const ProgressFn& progress) {
     }
 }
 
-void writeJpeg2000(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writeJpeg2000(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& sink,
                    const ProgressFn& progress) {
+    Bytes& out = sink.bytes();
     if (image.empty()) fail("the picture is empty");
     const bool gray = image.format() == PixelFormat::Bw1;
     const TImageBuffer* alpha = image.alphaChannel();

@@ -161,7 +161,7 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
 // Compressed bytes go to a fixed buffer and from there into the file.
 struct Destination {
     jpeg_destination_mgr pub;
-    Bytes* out;
+    ByteSink* out;
     JOCTET buffer[64 * 1024];
 };
 
@@ -171,13 +171,15 @@ void initDestination(j_compress_ptr c) {
     d->pub.free_in_buffer = sizeof d->buffer;
 }
 
+// No exception may cross libjpeg: a refusal of the sink is kept in it and
+// becomes libjpeg's error.
 bool appendBytes(Destination* d, std::size_t n) {
     try {
-        d->out->insert(d->out->end(), d->buffer, d->buffer + n);
-        return true;
+        d->out->bytes().insert(d->out->bytes().end(), d->buffer, d->buffer + n);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    return d->out->flushNoThrow();
 }
 
 boolean emptyDestination(j_compress_ptr c) {
@@ -199,7 +201,7 @@ struct CompressGuard {
 };
 
 struct WriteWork {
-    Bytes file;
+    ByteSink* out = nullptr;
     std::vector<std::uint8_t> row;
     Destination dest;
 };
@@ -209,7 +211,7 @@ unsigned density(double dpi) { return static_cast<unsigned>(std::clamp(std::lrou
 void encode(jpeg_compress_struct& cinfo, const TImageBuffer& image, const SaveParams& params, WriteWork& work,
             const ProgressFn& progress) {
     jpeg_create_compress(&cinfo);
-    work.dest.out = &work.file;
+    work.dest.out = work.out;
     work.dest.pub.init_destination = &initDestination;
     work.dest.pub.empty_output_buffer = &emptyDestination;
     work.dest.pub.term_destination = &termDestination;
@@ -288,17 +290,19 @@ TImageBuffer readJpegScaled(ByteView data, std::int32_t minLongSide, std::int32_
     return std::move(work.image);
 }
 
-void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
                const ProgressFn& progress) {
     if (image.empty()) throw ImageError("JPEG: the picture is empty");
     CompressGuard guard;
     ErrorManager err;
     installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
     WriteWork work;
-    if (setjmp(err.jump)) throw ImageError(std::string("JPEG: ") + err.message);
+    work.out = &out;
+    if (setjmp(err.jump)) {
+        if (!out.failure().empty()) throw SinkError(out.failure());
+        throw ImageError(std::string("JPEG: ") + err.message);
+    }
     encode(guard.cinfo, image, params, work, progress);
-    if (out.empty()) out = std::move(work.file);
-    else out.insert(out.end(), work.file.begin(), work.file.end());
 }
 
 }  // namespace vtl

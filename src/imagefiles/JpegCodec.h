@@ -15,7 +15,7 @@ TImageBuffer readJpeg(ByteView data, const ProgressFn& progress);
 // stored size goes to storedWidth and storedHeight.
 TImageBuffer readJpegScaled(ByteView data, std::int32_t minLongSide, std::int32_t& storedWidth,
                             std::int32_t& storedHeight);
-void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
                const ProgressFn& progress);
 
 }  // namespace vtl

@@ -12,23 +12,23 @@
 namespace vtl {
 
 TImageBuffer readBmp(ByteView data, const ProgressFn& progress);
-void writeBmp(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writeBmp(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 TImageBuffer readGif(ByteView data, const ProgressFn& progress);
-void writeGif(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writeGif(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 TImageBuffer readPcx(ByteView data, const ProgressFn& progress);
-void writePcx(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writePcx(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 TImageBuffer readTga(ByteView data, const ProgressFn& progress);
-void writeTga(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writeTga(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 TImageBuffer readPnm(ByteView data, const ProgressFn& progress);
-void writePnm(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writePnm(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 // Icons and cursors share one reader: the directory layout is the same.
 TImageBuffer readIco(ByteView data, const ProgressFn& progress);
-void writeIco(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writeIco(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 
 namespace own {

@@ -32,8 +32,9 @@ unsigned dpiField(double dpi) { return dpi > 0 && dpi < 65535 ? static_cast<unsi
 }  // namespace
 
 // 1-bit pictures as one 1-bit plane, everything else as three 8-bit planes.
-void writePcx(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+void writePcx(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& sink,
               const ProgressFn& progress) {
+    Bytes& out = sink.bytes();
     if (image.empty()) own::fail(kFormat, "cannot write an empty picture");
     const int w = image.width(), h = image.height();
     if (w > kMaxPcxDimension || h > kMaxPcxDimension)
@@ -75,6 +76,7 @@ void writePcx(const TImageBuffer& image, const SaveParams& params, const std::st
             }
         }
         own::rowProgress(progress, y, h);
+        sink.flush();
     }
 }
 

@@ -21,7 +21,7 @@ struct IoState {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::size_t pos = 0;
-    Bytes* out = nullptr;
+    ByteSink* out = nullptr;
     char error[256] = {};
 };
 
@@ -73,13 +73,15 @@ void readBytes(png_structp png, png_bytep dst, std::size_t n) {
 
 void writeBytes(png_structp png, png_bytep src, std::size_t n) {
     auto* st = static_cast<IoState*>(png_get_io_ptr(png));
+    // No exception may cross libpng: a refusal of the sink is kept in it.
     bool grown = true;
     try {
-        st->out->insert(st->out->end(), src, src + n);
+        st->out->bytes().insert(st->out->bytes().end(), src, src + n);
     } catch (const std::bad_alloc&) {
         grown = false;
     }
     if (!grown) png_error(png, "out of memory");
+    if (!st->out->flushNoThrow()) png_error(png, "cannot write the file");
 }
 
 void flushBytes(png_structp) {}
@@ -182,7 +184,6 @@ void decode(png_structp png, png_infop info, ReadWork& work, const ProgressFn& p
 }
 
 struct WriteWork {
-    Bytes file;
     std::vector<std::uint8_t> row, bgr;
 };
 
@@ -258,12 +259,12 @@ TImageBuffer readPng(ByteView data, const ProgressFn& progress) {
     return std::move(work.image);
 }
 
-void writePng(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+void writePng(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
               const ProgressFn& progress) {
     if (image.empty()) throw ImageError("PNG: the picture is empty");
     IoState st;
     WriteWork work;
-    st.out = &work.file;
+    st.out = &out;
     const std::size_t w = static_cast<std::size_t>(image.width());
     work.bgr.resize(w * 3);
     work.row.resize(w * 4);
@@ -273,10 +274,11 @@ void writePng(const TImageBuffer& image, const SaveParams& params, const std::st
     guard.info = png_create_info_struct(guard.png);
     if (!guard.info) throw ImageError("PNG: cannot start the encoder");
     png_set_write_fn(guard.png, &st, &writeBytes, &flushBytes);
-    if (setjmp(png_jmpbuf(guard.png))) throw ImageError(std::string("PNG: ") + st.error);
+    if (setjmp(png_jmpbuf(guard.png))) {
+        if (!out.failure().empty()) throw SinkError(out.failure());
+        throw ImageError(std::string("PNG: ") + st.error);
+    }
     encode(guard.png, guard.info, image, params, work, progress);
-    if (out.empty()) out = std::move(work.file);
-    else out.insert(out.end(), work.file.begin(), work.file.end());
 }
 
 }  // namespace vtl

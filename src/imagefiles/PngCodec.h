@@ -8,7 +8,7 @@ namespace vtl {
 // PNG through libpng: every bit depth and colour type; 1-bit grey stays
 // 1-bit, transparency goes to the alpha channel, pHYs carries the dpi.
 TImageBuffer readPng(ByteView data, const ProgressFn& progress);
-void writePng(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writePng(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 
 }  // namespace vtl

@@ -9,8 +9,9 @@ namespace vtl {
 // The extension names the kind: .pbm bitmap (pictures thresholded at grey
 // 128), .pgm grey map, .ppm pixmap; .pxm follows the picture (1-bit as a
 // bitmap, anything else as a pixmap). All are written binary with maxval 255.
-void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& extension, Bytes& out,
+void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& extension, ByteSink& sink,
               const ProgressFn& progress) {
+    Bytes& out = sink.bytes();
     if (image.empty()) own::fail("PNM", "cannot write an empty picture");
     const int w = image.width(), h = image.height();
     const bool bwPicture = image.format() == PixelFormat::Bw1;
@@ -18,9 +19,9 @@ void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& e
     if (extension == ".pbm") kind = '4';
     else if (extension == ".pgm") kind = '5';
     else if (extension == ".ppm") kind = '6';
-    // Reserve the whole file once; the rows are appended below.
+    // The whole file's size, so that a picture saved to memory is not copied as it grows.
     const std::size_t rowOut = kind == '4' ? (static_cast<std::size_t>(w) + 7) / 8 : static_cast<std::size_t>(w) * (kind == '6' ? 3 : 1);
-    out.reserve(out.size() + 32 + static_cast<std::size_t>(h) * rowOut);
+    sink.expect(32 + static_cast<std::uint64_t>(h) * rowOut);
     const std::string header = std::string("P") + kind + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
                                (kind == '4' ? "" : "255\n");
     out.insert(out.end(), header.begin(), header.end());
@@ -57,6 +58,7 @@ void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& e
             }
         }
         own::rowProgress(progress, y, h);
+        sink.flush();
     }
 }
 

@@ -37,8 +37,9 @@ void encodeRow(const std::uint8_t* p, std::size_t n, std::size_t bytes, Bytes& o
 
 // 24-bit true colour (32-bit when the picture has alpha); 1-bit pictures as
 // 8-bit grey. Rows are written bottom-up, the format's default order.
-void writeTga(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+void writeTga(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& sink,
               const ProgressFn& progress) {
+    Bytes& out = sink.bytes();
     if (image.empty()) own::fail(kFormat, "cannot write an empty picture");
     const int w = image.width(), h = image.height();
     if (w > kMaxTgaDimension || h > kMaxTgaDimension)
@@ -75,6 +76,7 @@ void writeTga(const TImageBuffer& image, const SaveParams& params, const std::st
         else
             out.insert(out.end(), row.begin(), row.end());
         own::rowProgress(progress, r, h);
+        sink.flush();
     }
     // Version 2 footer: no extension or developer area.
     own::putLe32(out, 0);

@@ -55,11 +55,13 @@ constexpr unsigned kMaxSamplesPerPixel = 64;
 struct Session {
     const std::uint8_t* in = nullptr;
     std::uint64_t inSize = 0;
-    Bytes* out = nullptr;
+    ByteSink* out = nullptr;
+    std::uint64_t base = 0;  // where the TIFF starts in `out`: its offsets count from there
     std::uint64_t pos = 0;
     std::string error;
+    std::string sinkFailure;  // the file being saved refused bytes
 
-    std::uint64_t size() const { return out ? out->size() : inSize; }
+    std::uint64_t size() const { return out ? out->position() - base : inSize; }
 };
 
 int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
@@ -79,8 +81,16 @@ tmsize_t readProc(thandle_t h, void* buf, tmsize_t n) {
     const std::uint64_t size = s->size();
     if (n <= 0 || s->pos >= size) return 0;
     const std::uint64_t k = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), size - s->pos);
-    const std::uint8_t* src = s->out ? s->out->data() : s->in;
-    std::memcpy(buf, src + s->pos, static_cast<std::size_t>(k));
+    const std::uint8_t* src;
+    if (s->out) {
+        // Writing reads back only what is still gathered (libtiff does not for one directory).
+        const std::uint64_t at = s->base + s->pos;
+        if (at < s->out->drained()) return 0;
+        src = s->out->bytes().data() + (at - s->out->drained());
+    } else {
+        src = s->in + s->pos;
+    }
+    std::memcpy(buf, src, static_cast<std::size_t>(k));
     s->pos += k;
     return static_cast<tmsize_t>(k);
 }
@@ -88,14 +98,16 @@ tmsize_t readProc(thandle_t h, void* buf, tmsize_t n) {
 tmsize_t writeProc(thandle_t h, void* buf, tmsize_t n) {
     auto* s = static_cast<Session*>(h);
     if (!s->out || n < 0) return -1;
-    const std::uint64_t end = s->pos + static_cast<std::uint64_t>(n);
+    // No exception may cross libtiff: a refusal becomes its write error.
     try {
-        if (end > s->out->size()) s->out->resize(static_cast<std::size_t>(end));
+        s->out->writeAt(s->base + s->pos, ByteView(static_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(n)));
+    } catch (const SinkError& e) {
+        s->sinkFailure = e.what();
+        return -1;
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    if (n) std::memcpy(s->out->data() + s->pos, buf, static_cast<std::size_t>(n));
-    s->pos = end;
+    s->pos += static_cast<std::uint64_t>(n);
     return n;
 }
 
@@ -601,7 +613,7 @@ TImageBuffer readTiff(ByteView data, const ProgressFn& progress) {
     }
 }
 
-void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string&, Bytes& out,
+void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
                const ProgressFn& progress) {
     if (image.empty()) fail("the picture is empty");
     const bool alpha = image.hasAlpha();
@@ -614,9 +626,9 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
     const std::uint32_t rps =
         static_cast<std::uint32_t>(std::clamp<std::size_t>(kWriteStripBytes / rowBytes, 1, h));
 
-    Bytes file;
     Session s;
-    s.out = &file;
+    s.out = &out;
+    s.base = out.position();
     TiffPtr tif = openTiff(s, "w");
     if (!tif) fail("cannot start the file" + (s.error.empty() ? std::string() : " (" + s.error + ")"));
     TIFF* t = tif.get();
@@ -676,12 +688,15 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
         } else {
             written = TIFFWriteEncodedStrip(t, index, strip.data(), static_cast<tmsize_t>(strip.size()));
         }
+        if (!s.sinkFailure.empty()) throw SinkError(s.sinkFailure);
         if (written < 0) fail("cannot write strip " + std::to_string(index) + (s.error.empty() ? "" : " (" + s.error + ")"));
+        out.flush();
     }
-    if (!TIFFWriteDirectory(t)) fail("cannot finish the file" + (s.error.empty() ? std::string() : " (" + s.error + ")"));
+    const bool finished = TIFFWriteDirectory(t);
+    if (!s.sinkFailure.empty()) throw SinkError(s.sinkFailure);
+    if (!finished) fail("cannot finish the file" + (s.error.empty() ? std::string() : " (" + s.error + ")"));
     tif.reset();
-    if (out.empty()) out = std::move(file);
-    else out.insert(out.end(), file.begin(), file.end());
+    if (!s.sinkFailure.empty()) throw SinkError(s.sinkFailure);
 }
 
 }  // namespace vtl

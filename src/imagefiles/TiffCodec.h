@@ -9,7 +9,7 @@ namespace vtl {
 // everything else as 24-bit with extra samples as alpha. LZW strips go
 // through the TIFF LZW slots rather than libtiff's own coder.
 TImageBuffer readTiff(ByteView data, const ProgressFn& progress);
-void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string& extension, Bytes& out,
+void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
                const ProgressFn& progress);
 
 }  // namespace vtl

@@ -34,7 +34,8 @@ inline TImageBuffer rampPicture(std::int32_t w, std::int32_t h) {
 
 inline Bytes jpegBytes(std::int32_t w, std::int32_t h) {
     Bytes out;
-    writeJpeg(rampPicture(w, h), SaveParams{}, ".jpg", out, {});
+    MemorySink sink(out);
+    writeJpeg(rampPicture(w, h), SaveParams{}, ".jpg", sink, {});
     return out;
 }
 

@@ -49,9 +49,7 @@ inline TImageBuffer withAlpha(TImageBuffer img) {
 inline Bytes encodeAs(const std::string& ext, const TImageBuffer& img, const SaveParams& params = {}) {
     const CodecEntry* c = codecForWrite(ext);
     if (!c) throw std::runtime_error("no writer for " + ext);
-    Bytes out;
-    c->write(img, params, ext, out, {});
-    return out;
+    return encodeToBytes(*c, img, params, ext);
 }
 
 inline TImageBuffer decodeAs(const std::string& ext, const Bytes& data) {

@@ -331,8 +331,7 @@ TEST(IcoReader, PngEntriesGoThroughThePngCodec) {
         return;
     }
     const TImageBuffer src = withAlpha(fewColours(20, 20));
-    Bytes encoded;
-    pngWriter->write(src, SaveParams{}, ".png", encoded, nullptr);
+    const Bytes encoded = encodeToBytes(*pngWriter, src, SaveParams{}, ".png");
     const TImageBuffer img = readIco(makeIco({dibEntry(2, 2, 24, 1, {}), encoded}), nullptr);
     ASSERT_EQ(img.width(), 20);
     EXPECT_EQ(pixel(img, 5, 7), pixel(src, 5, 7));

@@ -81,9 +81,7 @@ inline TImageBuffer withAlpha(TImageBuffer img) {
 inline Bytes encode(const TImageBuffer& img, const std::string& ext, const SaveParams& params = {}) {
     const CodecEntry* c = codecForWrite(ext);
     if (!c) throw ImageError("no writer for " + ext);
-    Bytes out;
-    c->write(img, params, ext, out, nullptr);
-    return out;
+    return encodeToBytes(*c, img, params, ext);
 }
 
 inline TImageBuffer decode(const Bytes& data, const std::string& ext, const ProgressFn& progress = nullptr) {

@@ -14,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
+
 #include "core/ImageError.h"
 #include "imagefiles/ImageIO.h"
+#include "imagefiles/LzwSlots.h"
 
 namespace fs = std::filesystem;
 using vtl::Bytes;
@@ -195,4 +198,79 @@ TEST(SafeSave, FifoNamedLikeAPictureIsRefusedWithoutBlocking) {
     EXPECT_THROW(vtl::readWholeFile(fifo.string()), vtl::ImageError);
     EXPECT_THROW(vtl::writeFileAtomically(fifo.string(), bytesOf("x")), vtl::ImageError);
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+namespace {
+
+// Noise: its files are megabytes in every format, so a writer hands the file
+// to the disk several times before it ends.
+vtl::TImageBuffer noise(int w, int h) {
+    vtl::TImageBuffer img(w, h);
+    std::mt19937 rng(7);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < 3 * w; ++i) img.scanline(y)[i] = static_cast<std::uint8_t>(rng());
+    return img;
+}
+
+struct Format {
+    const char* ext;
+    vtl::TiffCompression tiff = vtl::TiffCompression::None;
+};
+const Format kStreamedFormats[] = {{".ppm"}, {".pgm"}, {".bmp"}, {".tga"}, {".pcx"}, {".tif"},
+                                   {".tif", vtl::TiffCompression::Lzw}, {".tif", vtl::TiffCompression::Deflate},
+                                   {".jpg"}, {".png"}};
+
+}  // namespace
+
+TEST(SafeSave, FilesWrittenStraightToDiskEqualTheFilesMadeInMemory) {
+    vtl::installLzwCoders();
+    const vtl::TImageBuffer img = noise(1600, 1400);
+    const fs::path dir = freshDir("streamed");
+    for (const Format& f : kStreamedFormats) {
+        vtl::TImageIO io;
+        io.params.tiffCompression = f.tiff;
+        const fs::path p = dir / (std::string("p") + f.ext);
+        ASSERT_TRUE(io.SaveToFile(p.string(), img)) << f.ext;
+        const vtl::CodecEntry& codec = *vtl::codecForWrite(f.ext);
+        const Bytes inMemory = vtl::encodeToBytes(codec, img, io.params, f.ext);
+        EXPECT_GT(inMemory.size(), 5u << 18) << f.ext << ": too small to reach the disk in pieces";
+        EXPECT_TRUE(vtl::readWholeFile(p.string()) == inMemory) << f.ext << " (TIFF " << int(f.tiff) << ")";
+        // After bytes already in the vector: the file's own offsets still count from its start.
+        Bytes after = {1, 2, 3};
+        vtl::MemorySink sink(after);
+        codec.write(img, io.params, f.ext, sink, {});
+        EXPECT_TRUE(Bytes(after.begin() + 3, after.end()) == inMemory) << f.ext;
+    }
+}
+
+TEST(SafeSave, DiskFillingUpWhileTheFileIsWrittenKeepsTheOldOne) {
+    vtl::installLzwCoders();
+    const vtl::TImageBuffer img = noise(1600, 1400);
+    for (const Format& f : kStreamedFormats) {
+        const fs::path dir = freshDir("streamed-full");
+        const fs::path p = dir / (std::string("p") + f.ext);
+        spit(p, "old contents");
+        vtl::TImageIO io;
+        io.params.tiffCompression = f.tiff;
+        EXPECT_EQ(saveWithFileSizeLimit(512 << 10, [&] { io.SaveToFile(p.string(), img); }), 0) << f.ext;
+        EXPECT_EQ(slurp(p), "old contents") << f.ext;
+        EXPECT_EQ(entries(dir), 1u) << f.ext << ": a scratch file was left";
+    }
+}
+
+TEST(SafeSave, AWriterThatGivesUpHalfWayLeavesTheOldFile) {
+    const fs::path dir = freshDir("gives-up");
+    const fs::path p = dir / "p.bmp";
+    spit(p, "old contents");
+    try {
+        vtl::writeFileAtomically(p.string(), [](vtl::ByteSink& sink) {
+            sink.append(Bytes(3u << 20, 'n'));  // on disk already
+            throw vtl::ImageError("BMP: the encoder gave up");
+        });
+        ADD_FAILURE() << "the writer's error was swallowed";
+    } catch (const vtl::ImageError& e) {
+        EXPECT_STREQ(e.what(), "BMP: the encoder gave up");
+    }
+    EXPECT_EQ(slurp(p), "old contents");
+    EXPECT_EQ(entries(dir), 1u);
 }

@@ -251,8 +251,7 @@ void TIOPrevForm::refreshPreview() {
     // Without a codec the page still edits its parameters, just without a preview.
     if (!writer || !reader) return;
     try {
-        Bytes encoded;
-        writer->write(reduced_, params_, ext, encoded, {});
+        const Bytes encoded = encodeToBytes(*writer, reduced_, params_, ext);
         const TImageBuffer back = reader->read(ByteView(encoded.data(), encoded.size()), {});
         pane_->setPicture(qt::toQImage(back, QRect(), qt::Alpha::Drop));
         info_->setText(QStringLiteral("%1 x %2, 编码后 %3 字节").arg(reduced_.width()).arg(reduced_.height()).arg(encoded.size()));
