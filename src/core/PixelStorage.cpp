@@ -2,11 +2,13 @@
 
 #include "core/ImageError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -48,10 +50,22 @@ std::uint8_t* mapTempFile(std::size_t bytes) {
     return static_cast<std::uint8_t*>(p);
 }
 
+// A setting in MiB from the environment, 0 when absent or not a number.
+std::size_t thresholdFromEnvironment() {
+    const char* text = std::getenv("VTL_MAP_ABOVE_MIB");
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long mib = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || mib == 0 || mib > (std::numeric_limits<std::size_t>::max() >> 20)) return 0;
+    return static_cast<std::size_t>(mib) << 20;
+}
+
 }  // namespace
 
 std::size_t PixelStorage::threshold() {
     if (std::size_t o = g_thresholdOverride.load()) return o;
+    if (std::size_t e = thresholdFromEnvironment()) return e;
     long pages = ::sysconf(_SC_AVPHYS_PAGES);
     long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return kFallbackThreshold;
@@ -85,6 +99,17 @@ PixelStorage::PixelStorage(std::size_t bytes) {
 }
 
 PixelStorage::~PixelStorage() { release(); }
+
+void PixelStorage::dropResident(std::size_t from, std::size_t to) noexcept {
+    if (kind_ != Kind::Mapped) return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    to = std::min(to, size_);
+    // Whole pages only, the mapping's last one included.
+    from = (from + page - 1) / page * page;
+    if (to != size_) to = to / page * page;
+    if (from >= to) return;
+    ::madvise(data_ + from, to - from, MADV_DONTNEED);
+}
 
 PixelStorage::PixelStorage(PixelStorage&& o) noexcept
     : data_(o.data_), size_(o.size_), kind_(o.kind_), anonymous_(o.anonymous_) {

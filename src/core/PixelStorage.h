@@ -25,10 +25,17 @@ public:
     Kind kind() const { return kind_; }
 
     // Buffers at or above this many bytes are file-mapped. Half of the physical
-    // memory available now, or 32 MiB when the system reports none.
+    // memory available now, or 32 MiB when the system reports none; the
+    // environment variable VTL_MAP_ABOVE_MIB sets it in MiB (a huge picture on
+    // a machine with memory to spare then still stays out of RAM).
     static std::size_t threshold();
     // Tests and benchmarks may pin the threshold; 0 restores the system rule.
     static void setThresholdOverride(std::size_t bytes);
+
+    // Pages of a file-mapped buffer between the offsets leave the process's
+    // memory; their contents stay in the file and come back when touched.
+    // Does nothing for heap memory, whose pages would be lost.
+    void dropResident(std::size_t from, std::size_t to) noexcept;
 
 private:
     void release() noexcept;

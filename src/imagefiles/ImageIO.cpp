@@ -23,6 +23,10 @@ std::string errnoText() { return std::strerror(errno); }
 // needs more, and it stops a stray multi-gigabyte file from filling memory.
 constexpr std::uint64_t kMaxFileBytes = 8ull << 30;
 
+// Files are read in pieces of this size (a huge one's pieces can then leave
+// memory as they come).
+constexpr std::size_t kReadChunkBytes = 64u << 20;
+
 // Copies between files go through a buffer of this size.
 constexpr std::uint64_t kCopyChunkBytes = 1u << 20;
 
@@ -32,6 +36,11 @@ constexpr int kMaxSymlinkHops = 40;
 }  // namespace
 
 namespace {
+
+// What has been read into a file-mapped buffer leaves the process's memory:
+// the pages stay in the file and come back when the decoder reads them.
+void dropRead(Bytes&, std::size_t, std::size_t) {}
+void dropRead(PixelStorage& data, std::size_t from, std::size_t to) { data.dropResident(from, to); }
 
 // Reads a regular file whole into the buffer that makeBuffer(size) gives;
 // returns the number of bytes read (fewer when the file shrank meanwhile).
@@ -60,7 +69,7 @@ std::size_t readWholeInto(const std::string& path, Buffer& data, Make makeBuffer
     std::size_t done = 0;
     const std::size_t size = static_cast<std::size_t>(st.st_size);
     while (done < size) {
-        const ssize_t n = ::read(fd, data.data() + done, size - done);
+        const ssize_t n = ::read(fd, data.data() + done, std::min<std::size_t>(size - done, kReadChunkBytes));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const std::string e = errnoText();
@@ -68,6 +77,7 @@ std::size_t readWholeInto(const std::string& path, Buffer& data, Make makeBuffer
             throw ImageError("cannot read " + path + ": " + e);
         }
         if (n == 0) break;
+        dropRead(data, done, done + static_cast<std::size_t>(n));
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
@@ -282,7 +292,21 @@ bool TImageIO::LoadFromFile(const std::string& path, TImageBuffer& image) const 
     // page faults and no zero-fill before the read.
     PixelStorage data;
     const std::size_t n = readWholeInto(path, data, [](std::size_t size) { return PixelStorage(size); });
-    TImageBuffer decoded = codec->read(ByteView(data.data(), n), progress);
+    ProgressFn readProgress = progress;
+    if (data.kind() == PixelStorage::Kind::Mapped) {
+        // A file too large for memory leaves it behind the decoder, which
+        // mostly reads front to back: what it reads again comes from the file.
+        readProgress = [&, dropped = std::size_t{0}](int percent) mutable {
+            constexpr int kKeptPercent = 5;  // kept behind the decoder's position, for readers that look back
+            const std::size_t upTo = percent > kKeptPercent ? n / 100 * static_cast<std::size_t>(percent - kKeptPercent) : 0;
+            if (upTo > dropped) {
+                data.dropResident(dropped, upTo);
+                dropped = upTo;
+            }
+            if (progress) progress(percent);
+        };
+    }
+    TImageBuffer decoded = codec->read(ByteView(data.data(), n), readProgress);
     image = std::move(decoded);
     return true;
 }

@@ -98,8 +98,33 @@ TEST(ImageBuffer, FullTemporaryFolderIsAnErrorNotACrash) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(ImageBuffer, ThresholdIsHalfTheAvailableMemoryOrAFallback) {
-    EXPECT_GE(PixelStorage::threshold(), std::size_t{1} << 20);
+TEST(ImageBuffer, ThresholdIsHalfTheAvailableMemoryOrAFallbackOrTheSetting) {
+    ::unsetenv("VTL_MAP_ABOVE_MIB");
+    const std::size_t system = PixelStorage::threshold();
+    EXPECT_GE(system, std::size_t{1} << 20);
+    ::setenv("VTL_MAP_ABOVE_MIB", "3", 1);
+    EXPECT_EQ(PixelStorage::threshold(), std::size_t{3} << 20);
+    for (const char* ignored : {"", "0", "3x", "-1", "99999999999999999999999"}) {
+        ::setenv("VTL_MAP_ABOVE_MIB", ignored, 1);
+        EXPECT_EQ(PixelStorage::threshold(), system) << '"' << ignored << '"';
+    }
+    ::unsetenv("VTL_MAP_ABOVE_MIB");
+}
+
+TEST(ImageBuffer, PagesLeavingMemoryKeepTheirContents) {
+    // Mapped pages come back from the file; heap pages are never dropped,
+    // since their contents would be lost.
+    for (const std::size_t threshold : {std::size_t{1}, std::size_t{1} << 30}) {
+        PixelStorage::setThresholdOverride(threshold);
+        PixelStorage s(3u << 20);
+        PixelStorage::setThresholdOverride(0);
+        for (std::size_t i = 0; i < s.size(); ++i) s.data()[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
+        s.dropResident(0, s.size() / 2);
+        s.dropResident(12345, s.size());  // ragged ends
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) wrong += s.data()[i] != static_cast<std::uint8_t>(i * 7 + (i >> 12));
+        EXPECT_EQ(wrong, 0u) << (s.kind() == PixelStorage::Kind::Mapped ? "mapped" : "heap");
+    }
 }
 
 TEST(ImageBuffer, RefusesNegativeAndAbsurdSizes) {
