@@ -30,7 +30,10 @@ struct ErrorManager {
 
 [[noreturn]] void onJpegError(j_common_ptr c) {
     auto* e = reinterpret_cast<ErrorManager*>(c->err);
-    (*c->err->format_message)(c, e->message);
+    if (c->err->msg_code == JERR_NO_BACKING_STORE)
+        std::snprintf(e->message, sizeof e->message, "the picture needs more working memory than allowed");
+    else
+        (*c->err->format_message)(c, e->message);
     std::longjmp(e->jump, 1);
 }
 
@@ -79,6 +82,14 @@ constexpr int kMaxJpegScans = 500;
 // aside. (Arithmetic coding can go below a bit per block and is not bounded.)
 constexpr std::uint64_t kMaxJpegPixelsPerByte = 512;
 constexpr std::uint64_t kJpegPixelSlack = 1u << 16;
+// libjpeg's own working memory: a progressive or multi-scan file keeps every
+// coefficient of the picture, two bytes per sample. The default holds a
+// progressive 4:2:0 picture of about 25000 x 25000; a file needing more is
+// refused instead of taking the machine's memory (there is no backing store).
+#ifndef VTL_JPEG_MAX_WORK_MIB
+#define VTL_JPEG_MAX_WORK_MIB 2048
+#endif
+constexpr long kMaxJpegWorkBytes = long{VTL_JPEG_MAX_WORK_MIB} << 20;
 
 void limitScans(j_common_ptr c) {
     if (!c->is_decompressor) return;
@@ -92,6 +103,7 @@ std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((
 
 void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const ProgressFn& progress) {
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxJpegWorkBytes;
     jpeg_progress_mgr scans{};
     scans.progress_monitor = &limitScans;
     cinfo.progress = &scans;
@@ -133,7 +145,16 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
     const auto h = static_cast<std::int32_t>(cinfo.output_height);
     work.image = TImageBuffer(w, h, PixelFormat::Rgb24);
     if (cmyk) work.row.resize(static_cast<std::size_t>(w) * 4);
+    // Data that runs out is padded by libjpeg: Huffman coding then warns (see
+    // onJpegMessage), arithmetic coding does not. In a file decoded as it is
+    // read, the end may only come in the last row of blocks; sooner, the file
+    // is truncated, and the rest of a huge declared picture would be padding.
+    const auto* readErr = reinterpret_cast<const ErrorManager*>(cinfo.err);
+    const bool decodedAsRead = !cinfo.buffered_image && !jpeg_has_multiple_scans(&cinfo);
+    const auto lastBlockRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
     while (cinfo.output_scanline < cinfo.output_height) {
+        if (decodedAsRead && readErr->sawEnd && cinfo.output_height - cinfo.output_scanline > lastBlockRows)
+            throw ImageError("JPEG: the file is truncated");
         const auto y = static_cast<std::int32_t>(cinfo.output_scanline);
         std::uint8_t* dst = work.image.scanline(y);
         JSAMPROW target = cmyk ? work.row.data() : dst;
