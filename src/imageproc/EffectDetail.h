@@ -36,13 +36,14 @@ inline void mapChannels(TImageBuffer& image, const ChannelTable& blue, const Cha
 // The first and last rows repeat as their own neighbours.
 class RowWindow {
 public:
-    explicit RowWindow(const TImageBuffer& image)
+    // The window on row `first`, before it is written.
+    explicit RowWindow(const TImageBuffer& image, std::int32_t first = 0)
         : image_(image), bytes_(static_cast<std::size_t>(image.width()) * 3 + 6), rows_(3 * bytes_) {
         above_ = rows_.data();
         mid_ = above_ + bytes_;
         below_ = mid_ + bytes_;
-        load(0, mid_);
-        std::memcpy(above_, mid_, bytes_);
+        load(first, mid_);
+        load(std::max(first - 1, 0), above_);
     }
     // Before row y is written: reads the row below it.
     void loadBelow(std::int32_t y) { load(std::min(y + 1, image_.height() - 1), below_); }
@@ -74,5 +75,25 @@ private:
     std::uint8_t* mid_;
     std::uint8_t* below_;
 };
+
+// The rows of a 3 × 3 page split across the threads: range(rows, begin, end)
+// writes rows [begin, end) of the picture, reading them and their neighbours
+// through `rows`, a window on a copy of the picture as it was before the page
+// began (the range next door overwrites the rows the two share).
+template <class Range>
+void windowRanges(TImageBuffer& image, const ProgressFn& progress, Range range) {
+    const TImageBuffer before = image;
+    const std::int32_t h = image.height();
+    // A 3 × 3 page costs about nine times a plain pass over the row.
+    const std::size_t work = static_cast<std::size_t>(image.width()) * 3 * 9;
+    auto body = [&](std::int32_t begin, std::int32_t end) {
+        RowWindow rows(before, begin);
+        range(rows, begin, end);
+    };
+    if (progress)
+        parallelFor(h, work, body, [&](std::int32_t done) { reportProgress(progress, done - 1, 0, h); });
+    else
+        parallelFor(h, work, body);
+}
 
 }  // namespace vtl::detail

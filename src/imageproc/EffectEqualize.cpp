@@ -56,37 +56,37 @@ void equalize(TImageBuffer& image, const ProgressFn& progress) {
     std::copy(hi.begin(), hi.end(), ranks.begin() + 256);
 
     const std::size_t n = static_cast<std::size_t>(w) * 3;
-    detail::RowWindow rows(image);
-    const std::size_t padded = rows.bytes();
-    std::vector<std::uint16_t> column(padded);
-    std::vector<std::uint8_t> mean(n);
-    for (std::int32_t y = 0; y < h; ++y) {
-        rows.loadBelow(y);
-        const std::uint8_t *above = rows.above(), *mid = rows.mid(), *below = rows.below();
-        for (std::size_t j = 0; j < padded; ++j)
-            column[j] = static_cast<std::uint16_t>(above[j] + mid[j] + below[j]);
-        // s * 7282 >> 16 is s div 9 for every sum of nine bytes (s <= 2295), and vectorizes.
-        for (std::size_t j = 0; j < n; ++j)
-            mean[j] = static_cast<std::uint8_t>(
-                (static_cast<std::uint32_t>(column[j] + column[j + 3] + column[j + 6]) * 7282u) >> 16);
-        std::uint8_t* d = image.scanline(y);
-        const std::uint8_t* c = mid + 3;
-        for (std::size_t j = 0; j < n; j += 3) {
-            const auto L = static_cast<std::size_t>(grayValue(c[j + 2], c[j + 1], c[j]));
-            const int E = grayValue(mean[j + 2], mean[j + 1], mean[j]);
-            // 0: the levels' lower ends, 1: their upper ends, 2: the mean colour.
-            // Chosen without branches: on a photograph the choice changes from pixel to pixel.
-            const int toLow = static_cast<int>(lo[L] == hi[L]) | static_cast<int>(E < lo[L]);
-            const int toHigh = E > hi[L];
-            const int choice = toLow ? 0 : toHigh ? 1 : 2;
-            const std::uint8_t* ends = ranks.data() + (choice & 1) * 256;
-            const auto keepMean = static_cast<std::uint8_t>(-(choice >> 1));
-            for (std::size_t k = 0; k < 3; ++k)
-                d[j + k] = static_cast<std::uint8_t>((mean[j + k] & keepMean) | (ends[c[j + k]] & ~keepMean));
+    detail::windowRanges(image, progress, [&](detail::RowWindow& rows, std::int32_t begin, std::int32_t end) {
+        const std::size_t padded = rows.bytes();
+        std::vector<std::uint16_t> column(padded);
+        std::vector<std::uint8_t> mean(n);
+        for (std::int32_t y = begin; y < end; ++y) {
+            rows.loadBelow(y);
+            const std::uint8_t *above = rows.above(), *mid = rows.mid(), *below = rows.below();
+            for (std::size_t j = 0; j < padded; ++j)
+                column[j] = static_cast<std::uint16_t>(above[j] + mid[j] + below[j]);
+            // s * 7282 >> 16 is s div 9 for every sum of nine bytes (s <= 2295), and vectorizes.
+            for (std::size_t j = 0; j < n; ++j)
+                mean[j] = static_cast<std::uint8_t>(
+                    (static_cast<std::uint32_t>(column[j] + column[j + 3] + column[j + 6]) * 7282u) >> 16);
+            std::uint8_t* d = image.scanline(y);
+            const std::uint8_t* c = mid + 3;
+            for (std::size_t j = 0; j < n; j += 3) {
+                const auto L = static_cast<std::size_t>(grayValue(c[j + 2], c[j + 1], c[j]));
+                const int E = grayValue(mean[j + 2], mean[j + 1], mean[j]);
+                // 0: the levels' lower ends, 1: their upper ends, 2: the mean colour.
+                // Chosen without branches: on a photograph the choice changes from pixel to pixel.
+                const int toLow = static_cast<int>(lo[L] == hi[L]) | static_cast<int>(E < lo[L]);
+                const int toHigh = E > hi[L];
+                const int choice = toLow ? 0 : toHigh ? 1 : 2;
+                const std::uint8_t* ends = ranks.data() + (choice & 1) * 256;
+                const auto keepMean = static_cast<std::uint8_t>(-(choice >> 1));
+                for (std::size_t k = 0; k < 3; ++k)
+                    d[j + k] = static_cast<std::uint8_t>((mean[j + k] & keepMean) | (ends[c[j + k]] & ~keepMean));
+            }
+            rows.advance();
         }
-        rows.advance();
-        reportProgress(progress, y, 0, h);
-    }
+    });
 }
 
 }  // namespace

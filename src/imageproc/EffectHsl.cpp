@@ -1,9 +1,11 @@
 // Shifts in floating-point HSL.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
+#include "core/ThreadPool.h"
 #include "imageproc/Effects.h"
 
 namespace vtl {
@@ -62,39 +64,60 @@ void effectHsl(TImageBuffer& image, int hue, int saturation, int luminosity, con
     std::array<double, 256> unit{};  // channel / 255, exactly as divided
     for (int c = 0; c < 256; ++c) unit[static_cast<std::size_t>(c)] = c / 255.0;
     // Pictures repeat colours: each slot remembers the last colour hashed to it
-    // and its result (an empty slot holds a key no colour has).
+    // and its result (an empty slot holds a key no colour has). The threads
+    // share the slots; a slot holds key and result in one word, so a thread
+    // sees either a whole entry or a miss.
     constexpr unsigned kCacheBits = 18;
-    std::vector<std::uint64_t> cache(std::size_t{1} << kCacheBits, ~std::uint64_t{0});
-    bool cached = true;
-    std::int64_t misses = 0, seen = 0;
+    std::vector<std::atomic<std::uint64_t>> cache(std::size_t{1} << kCacheBits);
+    for (auto& slot : cache) slot.store(~std::uint64_t{0}, std::memory_order_relaxed);
     const std::int32_t w = image.width(), h = image.height();
-    for (std::int32_t y = 0; y < h; ++y) {
+    // Returns the number of colours the cache did not know.
+    auto cachedRow = [&](std::int32_t y) {
+        std::int64_t misses = 0;
         std::uint8_t* px = image.scanline(y);
-        if (!cached) {
-            for (std::int32_t x = 0; x < w; ++x, px += 3) shiftPixel(px, unit, dh, ds, dl);
-            reportProgress(progress, y, 0, h);
-            continue;
-        }
         for (std::int32_t x = 0; x < w; ++x, px += 3) {
             const std::uint32_t key = px[0] | (static_cast<std::uint32_t>(px[1]) << 8) |
                                       (static_cast<std::uint32_t>(px[2]) << 16);
-            std::uint64_t& slot = cache[(key * 2654435761u) >> (32 - kCacheBits)];
-            if (slot >> 32 == key) {
-                px[0] = static_cast<std::uint8_t>(slot);
-                px[1] = static_cast<std::uint8_t>(slot >> 8);
-                px[2] = static_cast<std::uint8_t>(slot >> 16);
+            std::atomic<std::uint64_t>& slot = cache[(key * 2654435761u) >> (32 - kCacheBits)];
+            const std::uint64_t entry = slot.load(std::memory_order_relaxed);
+            if (entry >> 32 == key) {
+                px[0] = static_cast<std::uint8_t>(entry);
+                px[1] = static_cast<std::uint8_t>(entry >> 8);
+                px[2] = static_cast<std::uint8_t>(entry >> 16);
                 continue;
             }
             shiftPixel(px, unit, dh, ds, dl);
             ++misses;
-            slot = (static_cast<std::uint64_t>(key) << 32) | px[0] | (static_cast<std::uint32_t>(px[1]) << 8) |
-                   (static_cast<std::uint32_t>(px[2]) << 16);
+            slot.store((static_cast<std::uint64_t>(key) << 32) | px[0] | (static_cast<std::uint32_t>(px[1]) << 8) |
+                           (static_cast<std::uint32_t>(px[2]) << 16),
+                       std::memory_order_relaxed);
         }
-        // A picture of few repeats (noise) does better without the cache.
-        seen += w;
-        if (y == 15 && misses * 4 > seen * 3) cached = false;
+        return misses;
+    };
+    // The first rows decide: a picture of few repeats (noise) does better without the cache.
+    constexpr std::int32_t kTrialRows = 16;
+    const std::int32_t trial = std::min(h, kTrialRows);
+    std::int64_t misses = 0;
+    for (std::int32_t y = 0; y < trial; ++y) {
+        misses += cachedRow(y);
         reportProgress(progress, y, 0, h);
     }
+    const bool cached = misses * 4 <= static_cast<std::int64_t>(trial) * w * 3;
+    auto body = [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t y = trial + begin; y < trial + end; ++y) {
+            if (cached) {
+                cachedRow(y);
+            } else {
+                std::uint8_t* px = image.scanline(y);
+                for (std::int32_t x = 0; x < w; ++x, px += 3) shiftPixel(px, unit, dh, ds, dl);
+            }
+        }
+    };
+    const std::size_t rowWork = static_cast<std::size_t>(w) * 3;
+    if (progress)
+        parallelFor(h - trial, rowWork, body, [&](std::int32_t done) { reportProgress(progress, trial + done - 1, 0, h); });
+    else
+        parallelFor(h - trial, rowWork, body);
 }
 
 }  // namespace vtl

@@ -26,12 +26,11 @@ constexpr std::int64_t kMaxTable = 1 << 22;
 
 void effectUserFilter(TImageBuffer& image, const UserFilter& filter, const ProgressFn& progress) {
     if (image.format() != PixelFormat::Rgb24 || image.empty()) return;
-    const std::int32_t w = image.width(), h = image.height();
+    const std::int32_t w = image.width();
     const std::int64_t divisor = filter.divisor == 0 ? 1 : filter.divisor;
     std::int64_t lo = 0, hi = 0;
     for (std::int32_t v : filter.m) (v < 0 ? lo : hi) += static_cast<std::int64_t>(v) * 255;
     const std::size_t n = static_cast<std::size_t>(w) * 3;
-    detail::RowWindow rows(image);
 
     // Every sum fits 32 bits when the coefficients' magnitudes stay below 2^31 / 255.
     const bool narrow = lo >= -2147483647LL && hi <= 2147483647LL;
@@ -47,27 +46,27 @@ void effectUserFilter(TImageBuffer& image, const UserFilter& filter, const Progr
         m32[k] = filter.m[k];
         m64[k] = filter.m[k];
     }
-    std::vector<std::int32_t> sums32(narrow ? n : 0);
-    std::vector<std::int64_t> sums64(narrow ? 0 : n);
-
-    for (std::int32_t y = 0; y < h; ++y) {
-        rows.loadBelow(y);
-        const std::uint8_t *above = rows.above(), *mid = rows.mid(), *below = rows.below();
-        std::uint8_t* d = image.scanline(y);
-        if (tabulated) {
-            rowSums(m32, above, mid, below, n, sums32.data());
-            const auto base = static_cast<std::int32_t>(lo);
-            for (std::size_t i = 0; i < n; ++i) d[i] = table[static_cast<std::size_t>(sums32[i] - base)];
-        } else if (narrow) {
-            rowSums(m32, above, mid, below, n, sums32.data());
-            for (std::size_t i = 0; i < n; ++i) d[i] = detail::clampByte(sums32[i] / divisor);
-        } else {
-            rowSums(m64, above, mid, below, n, sums64.data());
-            for (std::size_t i = 0; i < n; ++i) d[i] = detail::clampByte(sums64[i] / divisor);
+    detail::windowRanges(image, progress, [&](detail::RowWindow& rows, std::int32_t begin, std::int32_t end) {
+        std::vector<std::int32_t> sums32(narrow ? n : 0);
+        std::vector<std::int64_t> sums64(narrow ? 0 : n);
+        for (std::int32_t y = begin; y < end; ++y) {
+            rows.loadBelow(y);
+            const std::uint8_t *above = rows.above(), *mid = rows.mid(), *below = rows.below();
+            std::uint8_t* d = image.scanline(y);
+            if (tabulated) {
+                rowSums(m32, above, mid, below, n, sums32.data());
+                const auto base = static_cast<std::int32_t>(lo);
+                for (std::size_t i = 0; i < n; ++i) d[i] = table[static_cast<std::size_t>(sums32[i] - base)];
+            } else if (narrow) {
+                rowSums(m32, above, mid, below, n, sums32.data());
+                for (std::size_t i = 0; i < n; ++i) d[i] = detail::clampByte(sums32[i] / divisor);
+            } else {
+                rowSums(m64, above, mid, below, n, sums64.data());
+                for (std::size_t i = 0; i < n; ++i) d[i] = detail::clampByte(sums64[i] / divisor);
+            }
+            rows.advance();
         }
-        rows.advance();
-        reportProgress(progress, y, 0, h);
-    }
+    });
 }
 
 }  // namespace vtl

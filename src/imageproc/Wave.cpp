@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "core/ThreadPool.h"
+
 namespace vtl {
 namespace {
 
@@ -57,10 +59,9 @@ void Wave(TImageBuffer& image, const WaveSettings& st, const ProgressFn& progres
     // row's heights are worked out for the left half and reused on the right,
     // and a row and its mirror row are done together.
     const int half = W / 2 + 1;
-    std::vector<double> mxs(static_cast<std::size_t>(W)), hs(static_cast<std::size_t>(W));
+    std::vector<double> mxs(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) mxs[static_cast<std::size_t>(x)] = (x - g.cx) * g.sx;
-    int rowsDone = 0;
-    auto doRow = [&](int v) {
+    auto doRow = [&](int v, const std::vector<double>& hs) {
         const double my = (v - g.cy) * g.sy;
         std::uint8_t* d = image.bits() + static_cast<std::size_t>(v) * image.rowBytes();
         for (int x = 0; x < W; ++x) {
@@ -103,18 +104,29 @@ void Wave(TImageBuffer& image, const WaveSettings& st, const ProgressFn& progres
                 d[3 * x + c] = static_cast<std::uint8_t>(static_cast<int>(gy * top + fy * bottom));
             }
         }
-        reportProgress(progress, rowsDone++, 0, H);
     };
-    for (int v = 0; v <= H - 1 - v; ++v) {
-        const double my = (v - g.cy) * g.sy;
-        for (int x = 0; x < half && x < W; ++x) {
-            const double h0 = height(g, mxs[static_cast<std::size_t>(x)], my);
-            hs[static_cast<std::size_t>(x)] = h0;
-            hs[static_cast<std::size_t>(W - 1 - x)] = h0;
+    // Pairs of mirror rows, split across the threads.
+    const int pairs = (H + 1) / 2;
+    auto body = [&](std::int32_t begin, std::int32_t end) {
+        std::vector<double> hs(static_cast<std::size_t>(W));
+        for (int v = begin; v < end; ++v) {
+            const double my = (v - g.cy) * g.sy;
+            for (int x = 0; x < half && x < W; ++x) {
+                const double h0 = height(g, mxs[static_cast<std::size_t>(x)], my);
+                hs[static_cast<std::size_t>(x)] = h0;
+                hs[static_cast<std::size_t>(W - 1 - x)] = h0;
+            }
+            doRow(v, hs);
+            if (H - 1 - v != v) doRow(H - 1 - v, hs);
         }
-        doRow(v);
-        if (H - 1 - v != v) doRow(H - 1 - v);
-    }
+    };
+    // Each pair costs two rows of bilinear samples.
+    const std::size_t pairWork = static_cast<std::size_t>(W) * 3 * 2 * 8;
+    if (progress)
+        parallelFor(pairs, pairWork, body,
+                    [&](std::int32_t done) { reportProgress(progress, std::min(2 * done, H) - 1, 0, H); });
+    else
+        parallelFor(pairs, pairWork, body);
 }
 
 }  // namespace vtl

@@ -9,6 +9,7 @@
 #include "imageproc/ResampleDetail.h"
 #include "imageproc/Rotate.h"
 #include "imageproc/RotateDetail.h"
+#include "imageproc/Wave.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,41 @@ TEST_F(Threaded, FlipsAndColourMapsGiveTheBytesOfOneThread) {
             for (const auto& [name, op] : ops) {
                 SCOPED_TRACE(std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h));
                 const TImageBuffer in = noise(w, h, f, 11);
+                expectSameOnAnyThreads(in, [&op](const TImageBuffer& p) {
+                    TImageBuffer c = p;
+                    op(c);
+                    return c;
+                });
+            }
+}
+
+TEST_F(Threaded, EffectPagesGiveTheBytesOfOneThread) {
+    using Op = std::function<void(TImageBuffer&)>;
+    EqualizeSettings equalize;
+    equalize.equalize = true;
+    WaveSettings wave;
+    wave.amplitude = 7;
+    wave.wavelength = 9;
+    WaveSettings reflective = wave;
+    reflective.reflective = true;
+    const std::pair<const char*, Op> ops[] = {
+        {"user filter", [](TImageBuffer& p) { effectUserFilter(p, UserFilter{{1, -2, 3, -4, 9, 4, -3, 2, -1}, 3}); }},
+        {"user filter, wide sums", [](TImageBuffer& p) { effectUserFilter(p, UserFilter{{40000000, 0, 0, 0, -40000000, 0, 0, 0, 1}, 7}); }},
+        {"equalize", [&](TImageBuffer& p) { effectEqualize(p, equalize); }},
+        {"hsv", [](TImageBuffer& p) { effectHsv(p, 40, -20, 10); }},
+        {"hsl", [](TImageBuffer& p) { effectHsl(p, -70, 15, -5); }},
+        {"wave", [&](TImageBuffer& p) { Wave(p, wave); }},
+        {"wave, reflective", [&](TImageBuffer& p) { Wave(p, reflective); }},
+    };
+    for (auto [w, h] : kSizes)
+        for (bool fewColours : {false, true})  // noise, and a picture that repeats its colours (the HSL cache)
+            for (const auto& [name, op] : ops) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                             (fewColours ? " few colours" : " noise"));
+                TImageBuffer in = noise(w, h, PixelFormat::Rgb24, 13);
+                if (fewColours)
+                    for (int y = 0; y < h; ++y)
+                        for (std::size_t i = 0; i < in.rowBytes(); ++i) in.scanline(y)[i] &= 0xC0;
                 expectSameOnAnyThreads(in, [&op](const TImageBuffer& p) {
                     TImageBuffer c = p;
                     op(c);
