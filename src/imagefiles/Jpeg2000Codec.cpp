@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace vtl {
 namespace {
@@ -208,6 +209,45 @@ TImageBuffer toPicture(const opj_image_t& img, const ProgressFn& progress) {
     return image;
 }
 
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Where the code stream starts: at 0 in a bare code stream, in the "jp2c" box
+// of a JP2 file; npos when the boxes do not lead to one.
+std::size_t codeStreamStart(ByteView data, OPJ_CODEC_FORMAT format) {
+    if (format == OPJ_CODEC_J2K) return 0;
+    std::size_t at = 0;
+    while (data.size() - at >= 8) {
+        std::uint64_t length = be32(&data[at]);
+        std::size_t header = 8;
+        if (length == 1) {
+            if (data.size() - at < 16) break;
+            length = (std::uint64_t{be32(&data[at + 8])} << 32) | be32(&data[at + 12]);
+            header = 16;
+        }
+        if (std::memcmp(&data[at + 4], "jp2c", 4) == 0) return at + header;
+        if (length == 0 || length < header || length > data.size() - at) break;  // the last box, or damage
+        at += static_cast<std::size_t>(length);
+    }
+    return std::string::npos;
+}
+
+// The picture's size from the code stream's SIZ marker, checked before
+// OpenJPEG reads the header: OpenJPEG sets up every tile there, and a header
+// of absurd size with tiles of one pixel costs seconds and gigabytes first.
+void checkSizeMarker(ByteView data, OPJ_CODEC_FORMAT format) {
+    const std::size_t at = codeStreamStart(data, format);
+    constexpr std::size_t kSizBytes = 4 + 2 + 2 + 8 * 4;  // SOC, SIZ, Lsiz, Rsiz, eight sizes and offsets
+    if (at == std::string::npos || data.size() - at < kSizBytes ||
+        std::memcmp(&data[at], kCodeStreamStart, sizeof kCodeStreamStart) != 0)
+        return;  // OpenJPEG says what is wrong
+    const std::uint8_t* siz = &data[at + 8];
+    const std::uint32_t xsiz = be32(siz), ysiz = be32(siz + 4), x0 = be32(siz + 8), y0 = be32(siz + 12);
+    if (xsiz <= x0 || ysiz <= y0) fail("the picture has no pixels");
+    libcodec::checkPictureSize(std::int64_t{xsiz} - x0, std::int64_t{ysiz} - y0, 24, "JPEG 2000");
+}
+
 }  // namespace
 
 float jpeg2000RateForQuality(int quality) {
@@ -226,6 +266,8 @@ TImageBuffer readJpeg2000(ByteView data, const ProgressFn& progress) {
         format = OPJ_CODEC_J2K;
     else
         fail("not a JPEG 2000 file or code stream (bad signature)");
+
+    checkSizeMarker(data, format);
 
     std::string error;
     CodecPtr codec{opj_create_decompress(format)};

@@ -262,6 +262,10 @@ std::vector<Hostile> corpus() {
     c.push_back({"j2k_a_million_squared_one_tile", ".j2k", j2kWith([](Bytes& d) {
                      for (std::size_t at : {8u, 12u, 24u, 28u}) put32be(d, at, 1000000);
                  }), "JPEG 2000:"});
+    // Found by fuzzing: 12648456 x 5 in 24324 tiles took OpenJPEG seconds and
+    // hundreds of megabytes of tile set-up before the size could be refused.
+    c.push_back({"j2k_huge_many_tiles", ".j2k", readWholeFile(VTL_TEST_DATA "/fixtures/j2k_huge_many_tiles.j2k"),
+                 "JPEG 2000: picture too large"});
     c.push_back({"j2k_no_components", ".j2k", j2kWith([](Bytes& d) { put16be(d, 40, 0); }), "JPEG 2000:"});
     c.push_back({"j2k_zero_sampling_step", ".j2k", j2kWith([](Bytes& d) { d[43] = 0; }), "JPEG 2000:"});
     c.push_back({"j2k_precision_39", ".j2k", j2kWith([](Bytes& d) { d[42] = 38; }), "JPEG 2000:"});
