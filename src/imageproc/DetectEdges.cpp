@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "core/ThreadPool.h"
 
 namespace vtl {
 namespace {
@@ -37,15 +38,17 @@ std::int32_t wrap(std::int64_t i, std::int32_t n) {
 Plane<float> paddedGray(const TImageBuffer& image) {
     const std::int32_t w = image.width(), h = image.height();
     Plane<float> g(w + 2 * kPadding, h + 2 * kPadding);
-    std::vector<float> grayRow(static_cast<std::size_t>(w));
-    for (std::int32_t y = 0; y < g.height; ++y) {
-        const std::uint8_t* s = image.scanline(wrap(std::int64_t{y} - kPadding, h));
-        for (std::int32_t x = 0; x < w; ++x)
-            grayRow[static_cast<std::size_t>(x)] = static_cast<float>(grayValue(s[3 * x + 2], s[3 * x + 1], s[3 * x]));
-        float* d = g.row(y);
-        for (std::int32_t x = 0; x < g.width; ++x)
-            d[x] = grayRow[static_cast<std::size_t>(wrap(std::int64_t{x} - kPadding, w))];
-    }
+    parallelFor(g.height, static_cast<std::size_t>(g.width) * 4, [&](std::int32_t y0, std::int32_t y1) {
+        std::vector<float> grayRow(static_cast<std::size_t>(w));
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* s = image.scanline(wrap(std::int64_t{y} - kPadding, h));
+            for (std::int32_t x = 0; x < w; ++x)
+                grayRow[static_cast<std::size_t>(x)] = static_cast<float>(grayValue(s[3 * x + 2], s[3 * x + 1], s[3 * x]));
+            float* d = g.row(y);
+            for (std::int32_t x = 0; x < g.width; ++x)
+                d[x] = grayRow[static_cast<std::size_t>(wrap(std::int64_t{x} - kPadding, w))];
+        }
+    });
     return g;
 }
 
@@ -57,56 +60,65 @@ Plane<float> smoothed(const Plane<float>& g, float b) {
     const float b2 = b * b1;
     const std::int32_t w = g.width, h = g.height;
     Plane<float> s(w, h);
-    // Columns, a whole row of them at a time.
-    {
+    // Columns, a block of them at a time along the rows; the blocks are split
+    // across the threads (each column's sums are the same in any block).
+    constexpr std::int32_t kColumnBlock = 256;
+    const std::int32_t blocks = (w + kColumnBlock - 1) / kColumnBlock;
+    parallelFor(blocks, static_cast<std::size_t>(h) * kColumnBlock * 8, [&](std::int32_t k0, std::int32_t k1) {
+        const std::int32_t c0 = k0 * kColumnBlock, c1 = std::min(w, k1 * kColumnBlock);
         const float* x0 = g.row(0);
         float* y0 = s.row(0);
-        for (std::int32_t c = 0; c < w; ++c) y0[c] = b1 * x0[c];
+        for (std::int32_t c = c0; c < c1; ++c) y0[c] = b1 * x0[c];
         for (std::int32_t i = 1; i < h; ++i) {
             const float* x = g.row(i);
             const float* prev = s.row(i - 1);
             float* y = s.row(i);
-            for (std::int32_t c = 0; c < w; ++c) y[c] = b1 * x[c] + b * prev[c];
+            for (std::int32_t c = c0; c < c1; ++c) y[c] = b1 * x[c] + b * prev[c];
         }
-        std::vector<float> z(static_cast<std::size_t>(w));  // z[i + 1] of every column
+        std::vector<float> z(static_cast<std::size_t>(c1 - c0));  // z[i + 1] of every column
         const float* xl = g.row(h - 1);
-        for (std::int32_t c = 0; c < w; ++c) z[static_cast<std::size_t>(c)] = b2 * xl[c];
+        for (std::int32_t c = c0; c < c1; ++c) z[static_cast<std::size_t>(c - c0)] = b2 * xl[c];
         for (std::int32_t i = h - 2; i >= 0; --i) {
             const float* x = g.row(i);
             float* r = s.row(i);
-            for (std::int32_t c = 0; c < w; ++c) {
-                float& zc = z[static_cast<std::size_t>(c)];
+            for (std::int32_t c = c0; c < c1; ++c) {
+                float& zc = z[static_cast<std::size_t>(c - c0)];
                 r[c] = r[c] + zc;
                 zc = b2 * x[c] + b * zc;
             }
         }
-    }
+    });
     // Rows.
-    std::vector<float> y(static_cast<std::size_t>(w));
-    for (std::int32_t i = 0; i < h; ++i) {
-        float* r = s.row(i);
-        y[0] = b1 * r[0];
-        for (std::int32_t c = 1; c < w; ++c) y[static_cast<std::size_t>(c)] = b1 * r[c] + b * y[static_cast<std::size_t>(c - 1)];
-        float z = b2 * r[w - 1];
-        r[w - 1] = y[static_cast<std::size_t>(w - 1)];
-        for (std::int32_t c = w - 2; c >= 0; --c) {
-            const float x = r[c];
-            r[c] = y[static_cast<std::size_t>(c)] + z;
-            z = b2 * x + b * z;
+    parallelFor(h, static_cast<std::size_t>(w) * 8, [&](std::int32_t i0, std::int32_t i1) {
+        std::vector<float> y(static_cast<std::size_t>(w));
+        for (std::int32_t i = i0; i < i1; ++i) {
+            float* r = s.row(i);
+            y[0] = b1 * r[0];
+            for (std::int32_t c = 1; c < w; ++c)
+                y[static_cast<std::size_t>(c)] = b1 * r[c] + b * y[static_cast<std::size_t>(c - 1)];
+            float z = b2 * r[w - 1];
+            r[w - 1] = y[static_cast<std::size_t>(w - 1)];
+            for (std::int32_t c = w - 2; c >= 0; --c) {
+                const float x = r[c];
+                r[c] = y[static_cast<std::size_t>(c)] + z;
+                z = b2 * x + b * z;
+            }
         }
-    }
+    });
     return s;
 }
 
 // Stage 3: the band-limited Laplacian, 1 where smoothed - gray > 0 inside the border.
 Plane<std::uint8_t> laplacianSigns(const Plane<float>& g, const Plane<float>& s) {
     Plane<std::uint8_t> m(g.width, g.height);
-    for (std::int32_t y = kBorder; y < g.height - kBorder; ++y) {
-        const float* gr = g.row(y);
-        const float* sr = s.row(y);
-        std::uint8_t* mr = m.row(y);
-        for (std::int32_t x = kBorder; x < g.width - kBorder; ++x) mr[x] = sr[x] - gr[x] > 0.0f ? 1 : 0;
-    }
+    parallelFor(g.height - 2 * kBorder, static_cast<std::size_t>(g.width) * 8, [&](std::int32_t r0, std::int32_t r1) {
+        for (std::int32_t y = kBorder + r0; y < kBorder + r1; ++y) {
+            const float* gr = g.row(y);
+            const float* sr = s.row(y);
+            std::uint8_t* mr = m.row(y);
+            for (std::int32_t x = kBorder; x < g.width - kBorder; ++x) mr[x] = sr[x] - gr[x] > 0.0f ? 1 : 0;
+        }
+    });
     return m;
 }
 
@@ -125,28 +137,32 @@ bool isCandidate(const Plane<std::uint8_t>& m, const Plane<float>& s, std::int32
 // the window's sign-0 pixels minus that of its sign-1 pixels; 0 elsewhere.
 Plane<float> gradients(const Plane<std::uint8_t>& m, const Plane<float>& s, std::int32_t half) {
     Plane<float> g(m.width, m.height);
-    for (std::int32_t y = kBorder; y < m.height - kBorder; ++y)
-        for (std::int32_t x = kBorder; x < m.width - kBorder; ++x) {
-            if (!isCandidate(m, s, x, y)) continue;
-            double sum0 = 0, sum1 = 0;
-            int n0 = 0, n1 = 0;
-            for (std::int32_t wy = y - half; wy <= y + half; ++wy) {
-                const std::uint8_t* mr = m.row(wy);
-                const float* sr = s.row(wy);
-                for (std::int32_t wx = x - half; wx <= x + half; ++wx) {
-                    if (mr[wx]) {
-                        sum1 += sr[wx];
-                        ++n1;
-                    } else {
-                        sum0 += sr[wx];
-                        ++n0;
+    // Each candidate reads a window of the two planes: a few rows' worth of work per row.
+    const std::size_t rowWork = static_cast<std::size_t>(m.width) * 16;
+    parallelFor(m.height - 2 * kBorder, rowWork, [&](std::int32_t r0, std::int32_t r1) {
+        for (std::int32_t y = kBorder + r0; y < kBorder + r1; ++y)
+            for (std::int32_t x = kBorder; x < m.width - kBorder; ++x) {
+                if (!isCandidate(m, s, x, y)) continue;
+                double sum0 = 0, sum1 = 0;
+                int n0 = 0, n1 = 0;
+                for (std::int32_t wy = y - half; wy <= y + half; ++wy) {
+                    const std::uint8_t* mr = m.row(wy);
+                    const float* sr = s.row(wy);
+                    for (std::int32_t wx = x - half; wx <= x + half; ++wx) {
+                        if (mr[wx]) {
+                            sum1 += sr[wx];
+                            ++n1;
+                        } else {
+                            sum0 += sr[wx];
+                            ++n0;
+                        }
                     }
                 }
+                const double mean0 = sum0 == 0 ? 0.0 : sum0 / n0;
+                const double mean1 = sum1 == 0 ? 0.0 : sum1 / n1;
+                g.at(x, y) = static_cast<float>(mean0 - mean1);
             }
-            const double mean0 = sum0 == 0 ? 0.0 : sum0 / n0;
-            const double mean1 = sum1 == 0 ? 0.0 : sum1 / n1;
-            g.at(x, y) = static_cast<float>(mean0 - mean1);
-        }
+    });
     return g;
 }
 

@@ -4,6 +4,7 @@
 #include "imageproc/ColorConversions.h"
 #include "imageproc/ComputeHistogram.h"
 #include "imageproc/CountColors.h"
+#include "imageproc/DetectEdges.h"
 #include "imageproc/Effects.h"
 #include "imageproc/Resample.h"
 #include "imageproc/ResampleDetail.h"
@@ -123,6 +124,12 @@ TEST_F(Threaded, EffectPagesGiveTheBytesOfOneThread) {
         {"hsl", [](TImageBuffer& p) { effectHsl(p, -70, 15, -5); }},
         {"wave", [&](TImageBuffer& p) { Wave(p, wave); }},
         {"wave, reflective", [&](TImageBuffer& p) { Wave(p, reflective); }},
+        {"edges", [](TImageBuffer& p) { DetectEdges(p); }},
+        {"edges, no hysteresis", [](TImageBuffer& p) {
+             EdgeSettings s;
+             s.hysteresis = false;
+             DetectEdges(p, s);
+         }},
     };
     for (auto [w, h] : kSizes)
         for (bool fewColours : {false, true})  // noise, and a picture that repeats its colours (the HSL cache)
