@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ThreadPool.h"
 #include "imageproc/Effects.h"
 
 namespace vtl {
@@ -49,44 +50,56 @@ void morphPass(TImageBuffer& image, int r, const ProgressFn& progress) {
     const std::int32_t w = image.width(), h = image.height();
     const std::size_t uw = static_cast<std::size_t>(w);
     const int ring = 2 * r + 1;
-    std::vector<std::uint8_t> gray(uw), val(uw * static_cast<std::size_t>(ring));
-    std::vector<std::int8_t> off(uw * static_cast<std::size_t>(ring));
-    std::vector<std::uint8_t> best(uw);
-    std::vector<std::int32_t> bestRow(uw);
-    // The direct rule starts from 0 (maximum) or 255 (minimum) with the centre
-    // pixel: a window that never beats it keeps the centre.
-    constexpr std::uint8_t kStart = Max ? 0 : 255;
-    std::int32_t ready = 0;  // rows whose extremes are in the ring
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::int32_t top = std::max(0, y - r), bottom = std::min(h - 1, y + r);
-        for (; ready <= bottom; ++ready) {
-            const std::size_t slot = static_cast<std::size_t>(ready % ring) * uw;
-            rowExtremes<Max>(src, ready, r, gray.data(), val.data() + slot, off.data() + slot);
-        }
-        {
-            const std::size_t slot = static_cast<std::size_t>(top % ring) * uw;
-            std::memcpy(best.data(), val.data() + slot, uw);
-            std::fill(bestRow.begin(), bestRow.end(), top);
-        }
-        for (std::int32_t yy = top + 1; yy <= bottom; ++yy) {
-            const std::uint8_t* v = val.data() + static_cast<std::size_t>(yy % ring) * uw;
-            // Selections, not branches: which row wins changes from pixel to pixel.
-            for (std::size_t x = 0; x < uw; ++x) {
-                const bool better = beats<Max>(v[x], best[x]);
-                best[x] = better ? v[x] : best[x];
-                bestRow[x] = better ? yy : bestRow[x];
+    // Bands of rows split across the threads; each band fills its own ring
+    // from the rows above it, so bands are long beside the ring.
+    const std::int32_t band = std::max(64, 16 * ring);
+    const std::int32_t bands = (h + band - 1) / band;
+    auto body = [&](std::int32_t b0, std::int32_t b1) {
+        const std::int32_t y0 = b0 * band, y1 = std::min(h, b1 * band);
+        std::vector<std::uint8_t> gray(uw), val(uw * static_cast<std::size_t>(ring));
+        std::vector<std::int8_t> off(uw * static_cast<std::size_t>(ring));
+        std::vector<std::uint8_t> best(uw);
+        std::vector<std::int32_t> bestRow(uw);
+        // The direct rule starts from 0 (maximum) or 255 (minimum) with the centre
+        // pixel: a window that never beats it keeps the centre.
+        constexpr std::uint8_t kStart = Max ? 0 : 255;
+        std::int32_t ready = std::max(0, y0 - r);  // rows whose extremes are in the ring
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::int32_t top = std::max(0, y - r), bottom = std::min(h - 1, y + r);
+            for (; ready <= bottom; ++ready) {
+                const std::size_t slot = static_cast<std::size_t>(ready % ring) * uw;
+                rowExtremes<Max>(src, ready, r, gray.data(), val.data() + slot, off.data() + slot);
+            }
+            {
+                const std::size_t slot = static_cast<std::size_t>(top % ring) * uw;
+                std::memcpy(best.data(), val.data() + slot, uw);
+                std::fill(bestRow.begin(), bestRow.end(), top);
+            }
+            for (std::int32_t yy = top + 1; yy <= bottom; ++yy) {
+                const std::uint8_t* v = val.data() + static_cast<std::size_t>(yy % ring) * uw;
+                // Selections, not branches: which row wins changes from pixel to pixel.
+                for (std::size_t x = 0; x < uw; ++x) {
+                    const bool better = beats<Max>(v[x], best[x]);
+                    best[x] = better ? v[x] : best[x];
+                    bestRow[x] = better ? yy : bestRow[x];
+                }
+            }
+            std::uint8_t* d = image.scanline(y);
+            for (std::int32_t x = 0; x < w; ++x, d += 3) {
+                const std::size_t ux = static_cast<std::size_t>(x);
+                if (best[ux] == kStart) continue;  // the centre pixel stays
+                const std::int32_t row = bestRow[ux];
+                const std::int32_t col = x + off[static_cast<std::size_t>(row % ring) * uw + ux];
+                std::memcpy(d, src.scanline(row) + static_cast<std::size_t>(col) * 3, 3);
             }
         }
-        std::uint8_t* d = image.scanline(y);
-        for (std::int32_t x = 0; x < w; ++x, d += 3) {
-            const std::size_t ux = static_cast<std::size_t>(x);
-            if (best[ux] == kStart) continue;  // the centre pixel stays
-            const std::int32_t row = bestRow[ux];
-            const std::int32_t col = x + off[static_cast<std::size_t>(row % ring) * uw + ux];
-            std::memcpy(d, src.scanline(row) + static_cast<std::size_t>(col) * 3, 3);
-        }
-        reportProgress(progress, y, 0, h);
-    }
+    };
+    const std::size_t bandWork = static_cast<std::size_t>(band) * uw * 3 * static_cast<std::size_t>(ring);
+    if (progress)
+        parallelFor(bands, bandWork, body,
+                    [&](std::int32_t done) { reportProgress(progress, std::min(done * band, h) - 1, 0, h); });
+    else
+        parallelFor(bands, bandWork, body);
 }
 
 }  // namespace

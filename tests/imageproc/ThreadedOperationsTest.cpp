@@ -124,6 +124,8 @@ TEST_F(Threaded, EffectPagesGiveTheBytesOfOneThread) {
         {"hsl", [](TImageBuffer& p) { effectHsl(p, -70, 15, -5); }},
         {"wave", [&](TImageBuffer& p) { Wave(p, wave); }},
         {"wave, reflective", [&](TImageBuffer& p) { Wave(p, reflective); }},
+        {"maximum, radius 1", [](TImageBuffer& p) { effectMorph(p, MorphFilter::Maximum, 1); }},
+        {"opening, radius 3", [](TImageBuffer& p) { effectMorph(p, MorphFilter::Opening, 3); }},
         {"edges", [](TImageBuffer& p) { DetectEdges(p); }},
         {"edges, no hysteresis", [](TImageBuffer& p) {
              EdgeSettings s;
