@@ -79,9 +79,19 @@ constexpr int kMaxJpegScans = 500;
 // Huffman coding spends at least a bit on each 8 x 8 block of every scan that
 // carries the DC values, so one byte covers at most 512 pixels; a file that
 // declares more than its bytes can hold is refused before the picture is set
-// aside. (Arithmetic coding can go below a bit per block and is not bounded.)
+// aside.
 constexpr std::uint64_t kMaxJpegPixelsPerByte = 512;
 constexpr std::uint64_t kJpegPixelSlack = 1u << 16;
+// Arithmetic coding has no such bound: its coder may run on zeros after the
+// data ends, so a header and a few bytes make a flat picture of any size. Real
+// arithmetic-coded pictures take about as many bytes as Huffman-coded ones;
+// pictures up to 16 megapixels pass whatever their size, larger ones need a
+// byte per 65536 pixels (a thousand-megapixel picture, 15 KB).
+#ifndef VTL_JPEG_ARITHMETIC_PIXELS_PER_BYTE
+#define VTL_JPEG_ARITHMETIC_PIXELS_PER_BYTE 65536
+#endif
+constexpr std::uint64_t kMaxJpegArithmeticPixelsPerByte = VTL_JPEG_ARITHMETIC_PIXELS_PER_BYTE;
+constexpr std::uint64_t kJpegArithmeticPixelSlack = 16u << 20;
 // libjpeg's own working memory: a progressive or multi-scan file keeps every
 // coefficient of the picture, two bytes per sample. The default holds a
 // progressive 4:2:0 picture of about 25000 x 25000; a file needing more is
@@ -109,8 +119,9 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
     cinfo.progress = &scans;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
-    if (!cinfo.arith_code && std::uint64_t{cinfo.image_width} * cinfo.image_height >
-                                 data.size() * kMaxJpegPixelsPerByte + kJpegPixelSlack)
+    const std::uint64_t perByte = cinfo.arith_code ? kMaxJpegArithmeticPixelsPerByte : kMaxJpegPixelsPerByte;
+    const std::uint64_t slack = cinfo.arith_code ? kJpegArithmeticPixelSlack : kJpegPixelSlack;
+    if (std::uint64_t{cinfo.image_width} * cinfo.image_height > data.size() * perByte + slack)
         throw ImageError("JPEG: the file holds too little data for a picture of " + std::to_string(cinfo.image_width) +
                          " x " + std::to_string(cinfo.image_height));
     libcodec::checkPictureSize(cinfo.image_width, cinfo.image_height, 24, "JPEG");

@@ -233,11 +233,15 @@ std::vector<Hostile> corpus() {
                      out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(end), d.end());
                      return out;
                  }(), "JPEG: the file has more"});
-    // Arithmetic coding has no useful bound on pixels per byte, and libjpeg
-    // pads its data silently when it runs out: this one (found by fuzzing,
-    // 8000 x 8000 in 261 bytes) decoded as a picture of padding.
+    // Found by fuzzing. libjpeg pads arithmetic-coded data silently when the
+    // file runs out: 4000 x 4000 in 261 bytes decoded as a picture of padding.
     c.push_back({"jpeg_arithmetic_cut", ".jpg", readWholeFile(VTL_TEST_DATA "/fixtures/jpeg_arithmetic_cut.jpg"),
-                 "JPEG: the file"});
+                 "JPEG: the file is"});
+    // A marker ends arithmetic-coded data lawfully, the coder running on
+    // zeros: 63752 x 22272 in 329 bytes took 4 GB and 19 s.
+    c.push_back({"jpeg_arithmetic_flat_huge", ".jpg",
+                 readWholeFile(VTL_TEST_DATA "/fixtures/jpeg_arithmetic_flat_huge.jpg"),
+                 "JPEG: the file holds too little data"});
     c.push_back({"jpeg_precision_12", ".jpg", jpegWith([](Bytes& d, std::size_t s) { d[s + 4] = 12; }), "JPEG:"});
     c.push_back({"jpeg_bad_huffman_table", ".jpg", jpegBadHuffman(), "JPEG:"});
     c.push_back({"jpeg_progressive_cut_before_last_scan", ".jpg", [] {
