@@ -113,14 +113,17 @@ std::vector<StepCall> parseSteps(const StepTable& t, const std::vector<std::stri
 }
 
 TImageBuffer readPictureFile(const Context& c, const std::string& step, const std::string& path) {
-    // A context made by hand (a test running one step) reads with the full table.
-    static const StepTable standard = buildStepTable();
-    const StepTable& t = c.steps ? *c.steps : standard;
+    const StepTable* t = c.steps;
+    if (!t) {
+        // A context made by hand (a test running one step) reads with the full table.
+        static const StepTable standard = buildStepTable();
+        t = &standard;
+    }
     try {
         Context side;
         side.inputPath = path;
         side.io = c.io;  // its progress drives the run's bar
-        decodeFile(side, t, path);
+        decodeFile(side, *t, path);
         return std::move(side.image);
     } catch (const CliError& e) {
         throw CliError(e.code, step + ": " + e.what());
