@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through the DICOM reader: parse, swap, scale, picture.
 #include "dicom/DicomDocument.h"
+#include "dicom/DicomFragments.h"
 #include "dicom/DicomParser.h"
 #include "dicom/DicomPixels.h"
 #include "dicom/DicomWindow.h"
@@ -7,6 +8,7 @@
 #include "core/ImageError.h"
 #include "dicom/PixelScale.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -39,10 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The stored samples of native pixel data, their first picture, a window
     // and the readout. Compressed data goes to the codec library, which is not
-    // ours to fuzz.
+    // ours to fuzz, except our own walk over its fragments.
     vtl::DicomPixelInfo info;
     std::string why;
-    if (vtl::readDicomPixelInfo(vtl::DicomBytes(data, size), info, why) && !info.encapsulated) {
+    const bool walked = vtl::readDicomPixelInfo(vtl::DicomBytes(data, size), info, why);
+    if (walked && info.encapsulated) {
+        vtl::DicomFragments f;
+        std::vector<std::vector<std::uint8_t>> frames;
+        if (vtl::readDicomFragments(vtl::DicomBytes(data, size), info.pixelOffset, f, why) &&
+            vtl::splitDicomFrames(f, std::min(info.frames, 64), frames) &&
+            frames.size() != static_cast<std::size_t>(std::min(info.frames, 64)))
+            std::abort();
+    }
+    if (walked && !info.encapsulated) {
         std::shared_ptr<vtl::StoredSamples> s;
         try {
             s = vtl::readStoredSamples(vtl::DicomBytes(data, size), why, limits);

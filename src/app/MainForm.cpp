@@ -31,6 +31,7 @@
 #include "app/Artwork.h"
 #include "app/ChildWin.h"
 #include "dicom/DicomDetect.h"
+#include "dicom/DicomPixels.h"
 #include "dicom/gui/DicomReadForm.h"
 #include "app/FileMenuStrip.h"
 #include "app/HelpWindow.h"
@@ -250,23 +251,41 @@ TMDIChild* TMainForm::OpenDocument(const QString& fileName, bool isNew) {
         QFile probe(fileName);
         if (!probe.open(QIODevice::ReadOnly)) unreadable = probe.errorString();
     }
+    // A DICOM file is read before its window is made: compressed pixel data
+    // that cannot be decoded leaves nothing to show, so no document opens.
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    const bool dicom = !blank && unreadable.isEmpty() && vtl::opensAsDicom(path);
+    bool dicomPicture = false;
+    QString failure;  // why the file gave no picture; empty when it was read
+    if (dicom) {
+        try {
+            dicomPicture = loadDicom(fileName);
+        } catch (const vtl::DicomDecodeError& e) {
+            setProgress(0);
+            app::showError(this, QStringLiteral("无法读取文件 %1:\n%2").arg(fileName, QString::fromLocal8Bit(e.what())));
+            return nullptr;
+        } catch (const vtl::ImageError& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+    }
     TMDIChild* doc = makeDocumentWindow(fileName, unreadable.isEmpty());
     if (!unreadable.isEmpty())
         throw vtl::ImageError(("cannot open " + fileName + ": " + unreadable).toStdString());
     TImageView* view = doc->ImageView1;
 
-    QString failure;  // why the file gave no picture; empty when it was read
     if (blank) {
         vtl::TImageProc(view->document()).ResizeCanvas(300, 300);
         view->document().undo().clear();
         Undo1->setEnabled(false);
     } else {
-        const std::string path = QFile::encodeName(fileName).toStdString();
         const QString ext = QString::fromStdString(vtl::lowerExtension(path));
         try {
             // .dicom, .dcm, .dic and extensionless files with the DICM marker.
-            if (vtl::opensAsDicom(path)) {
-                openDicomInto(doc, fileName);
+            if (dicom) {
+                // The information panel is shown for DICOM documents only, also when the file fails.
+                doc->Panel1->show();
+                if (failure.isEmpty()) showDicomIn(doc, dicomPicture);
+                else view->imageReplaced();
             } else {
                 if (!vtl::TImageIO().LoadFromFile(path, view->image()))
                     failure = ext.isEmpty() ? QStringLiteral("不支持读取没有扩展名的文件")

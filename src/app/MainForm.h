@@ -179,6 +179,7 @@ public:
     QToolButton* SpeedButton10 = nullptr;  // mouse tool: magic wand
     QToolButton* SpeedButton6 = nullptr;  // mouse tool: hand (scroll)
     QToolButton* SpeedButton7 = nullptr;  // mouse tool: zoom
+    QToolButton* WindowLevelBtn = nullptr;  // the window/level tool (Tools > Window/level tool)
     QToolButton* SpeedButton3 = nullptr;  // tool bar: Undo
     QToolButton* SpeedButton11 = nullptr;  // tool bar: the thumbnail view ("缩微图表")
 
@@ -255,7 +256,11 @@ private:
     // File dialogs and the DICOM path (MainFormFiles.cpp).
     QString runOpenDialog();
     QString runSaveDialog(TMDIChild* doc);
-    void openDicomInto(TMDIChild* doc, const QString& fileName);
+    // Runs the DICOM reader on fileName; whether it gave a picture. Throws
+    // ImageError, and DicomDecodeError for compressed data it cannot decode.
+    bool loadDicom(const QString& fileName);
+    // Fills doc from what loadDicom left in the reader.
+    void showDicomIn(TMDIChild* doc, bool picture);
     void refuseDicomSave();
     void setupDicomTools();
     void watchDicomView(TMDIChild* doc);

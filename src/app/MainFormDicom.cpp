@@ -2,6 +2,7 @@
 // frames (Page Up / Page Down and a frame box), and the status bar's pixel
 // readout for every document and window values for DICOM ones.
 #include <QAction>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -64,10 +65,19 @@ void TMainForm::setupDicomTools() {
     connect(frameBox_, &QSpinBox::valueChanged, this, [this](int n) { showDicomFrameNumber(n - 1); });
 
     Tools1->addSeparator();
+    // Enabled by the DICOM status rule, not with every document: only a
+    // picture with stored grey samples can be windowed.
     WindowLevelTool1 = addItem(Tools1, QStringLiteral("WindowLevelTool1"), QStringLiteral("Window/level tool"),
                                QStringLiteral("Drag over a DICOM picture: horizontally the width, vertically the centre"),
-                               nullptr, true);
+                               nullptr, false);
     WindowLevelTool1->setCheckable(true);
+    WindowLevelTool1->setEnabled(false);
+    WindowLevelTool1->setIcon(WindowLevelBtn->icon());
+    // The button is the menu entry's action: one checked state for both.
+    const QString spoken = WindowLevelBtn->accessibleName();
+    WindowLevelBtn->setDefaultAction(WindowLevelTool1);
+    WindowLevelBtn->setAccessibleName(spoken);
+    WindowLevelBtn->setAccessibleDescription(WindowLevelTool1->statusTip());
     WindowLevel1 = addItem(Tools1, QStringLiteral("WindowLevel1"), QStringLiteral("Window/level..."),
                            QStringLiteral("Window centre and width of a DICOM picture"), &TMainForm::WindowLevel1Click,
                            true);
@@ -111,6 +121,10 @@ void TMainForm::setupDicomTools() {
             readoutLabel_->setText(inside ? readoutOf(view, p) : QString());
         },
         this);
+    windowLevelTool_->setApplies([](TImageView* view) {
+        const Document& d = view->document();
+        return d.stored && d.stored->canWindow();
+    });
     connect(WindowLevelTool1, &QAction::toggled, windowLevelTool_, &WindowLevelTool::setActive);
 }
 
@@ -173,6 +187,9 @@ void TMainForm::updateDicomStatus() {
     const bool frames = s && s->frames > 1 && !s->stale && !(d && d->busy());
     NextFrame1->setEnabled(frames);
     PrevFrame1->setEnabled(frames);
+    WindowLevelTool1->setEnabled(s && s->canWindow() && !d->busy());
+    // An operation may just have made the samples stale under the pointer.
+    if (windowLevelTool_) windowLevelTool_->refreshCursors();
     if (!s) {
         windowLabel_->clear();
         frameBox_->hide();

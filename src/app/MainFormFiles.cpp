@@ -39,12 +39,11 @@ Tfrmdicomread* TMainForm::dicomReader() {
     return dicomReader_;
 }
 
-void TMainForm::openDicomInto(TMDIChild* doc, const QString& fileName) {
+bool TMainForm::loadDicom(const QString& fileName) { return dicomReader()->LoadDICOM(fileName, app::ProgramDir()); }
+
+void TMainForm::showDicomIn(TMDIChild* doc, bool picture) {
     TImageView* view = doc->ImageView1;
     Tfrmdicomread* reader = dicomReader();
-    // The information panel is shown for DICOM documents only, also when the file fails.
-    doc->Panel1->show();
-    const bool picture = reader->LoadDICOM(fileName, app::ProgramDir());
     // The document is built from the data in memory: the scratch files are
     // written as a side product and may be replaced meanwhile by another
     // running copy of the program, which would show another patient's file.

@@ -309,6 +309,10 @@ void TMainForm::buildToolBar() {
                              nullptr, true);
     SpeedButton7 = addButton(QStringLiteral("SpeedButton7"), QStringLiteral("Zoom|"), QStringLiteral("缩放工具"),
                              nullptr, true);
+    // Beside the picture tools but outside their group: it works in front of
+    // them, on DICOM pictures only. Its action comes with the DICOM tools.
+    WindowLevelBtn = addButton(QStringLiteral("WindowLevelBtn"), QStringLiteral("Window/level tool"),
+                               QStringLiteral("窗宽窗位工具"), nullptr, false);
     for (QToolButton* b : toolButtons()) {
         b->setCheckable(true);
         connect(b, &QToolButton::clicked, this, [this, b] { toolButtonClicked(b); });

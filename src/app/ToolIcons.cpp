@@ -121,6 +121,12 @@ void undo(QPainter& p) {
     p.setBrush(QColor(30, 90, 200));
     p.drawPolygon(QPolygon({QPoint(1, 5), QPoint(6, 1), QPoint(6, 9)}));
 }
+void windowLevel(QPainter& p) {
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    p.setBrush(Qt::black);
+    p.drawPie(QRectF(2.5, 2.5, 11, 11), 90 * 16, 180 * 16);
+}
 void thumbs(QPainter& p) {
     p.setBrush(QColor(120, 160, 220));
     for (int y : {1, 9})
@@ -139,6 +145,7 @@ QIcon toolIcon(const QString& buttonName) {
         {QStringLiteral("SpeedButton9"), ellipseSel}, {QStringLiteral("SpeedButton10"), wand},
         {QStringLiteral("SpeedButton6"), hand},    {QStringLiteral("SpeedButton7"), zoom},
         {QStringLiteral("SpeedButton3"), undo},    {QStringLiteral("SpeedButton11"), thumbs},
+        {QStringLiteral("WindowLevelBtn"), windowLevel},
     };
     const Draw d = draws.value(buttonName, nullptr);
     if (!d) return {};

@@ -35,16 +35,15 @@ void usage(const StepTable& t, std::ostream& out) {
     }
 }
 
-void openInput(Context& ctx, const StepTable& t, const std::string& path, bool decode) {
-    ctx.inputPath = path;
-    if (const InputOpener* o = t.prefixOpener(path)) {
-        (*o)(ctx, path);
-        ctx.doc.pictureChanged();
-        return;
-    }
+void requireFile(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw CliError(kInput, path + ": no such file");
-    if (!decode) return;
+}
+
+// The one routing of a file to its reader, for INPUT and second files alike:
+// an opener by extension (DICOM, and the marker test for names without one),
+// else the image input/output.
+void decodeFile(Context& ctx, const StepTable& t, const std::string& path) {
     const std::string ext = lowerExtension(path);
     try {
         if (const InputOpener* o = t.opener(ext)) {
@@ -55,6 +54,18 @@ void openInput(Context& ctx, const StepTable& t, const std::string& path, bool d
     } catch (const ImageError& e) {
         throw CliError(kInput, e.what());
     }
+}
+
+void openInput(Context& ctx, const StepTable& t, const std::string& path, bool decode) {
+    ctx.inputPath = path;
+    if (const InputOpener* o = t.prefixOpener(path)) {
+        (*o)(ctx, path);
+        ctx.doc.pictureChanged();
+        return;
+    }
+    requireFile(path);
+    if (!decode) return;
+    decodeFile(ctx, t, path);
     ctx.doc.pictureChanged();
 }
 
@@ -101,7 +112,26 @@ std::vector<StepCall> parseSteps(const StepTable& t, const std::vector<std::stri
     return calls;
 }
 
+TImageBuffer readPictureFile(const Context& c, const std::string& step, const std::string& path) {
+    const StepTable* t = c.steps;
+    if (!t) {
+        // A context made by hand (a test running one step) reads with the full table.
+        static const StepTable standard = buildStepTable();
+        t = &standard;
+    }
+    try {
+        Context side;
+        side.inputPath = path;
+        side.io = c.io;  // its progress drives the run's bar
+        decodeFile(side, *t, path);
+        return std::move(side.image);
+    } catch (const CliError& e) {
+        throw CliError(e.code, step + ": " + e.what());
+    }
+}
+
 void runOnInput(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls) {
+    ctx.steps = &t;
     // A step that reads the file itself (a thumbnail) spares the full decoding.
     const bool firstReads = !calls.empty() && calls.front().step->readsInput && calls.front().step->readsInput(input);
     openInput(ctx, t, input, !firstReads);

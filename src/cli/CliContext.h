@@ -15,6 +15,8 @@
 
 namespace vtl::cli {
 
+class StepTable;
+
 // Exit statuses of the tool.
 enum ExitCode { kOk = 0, kUsage = 1, kInput = 2, kOutput = 3 };
 
@@ -49,6 +51,9 @@ struct Context {
     // Anything a later step needs from an earlier one (the DICOM listing, ...).
     std::map<std::string, std::string> notes;
     PrintOptions print;
+    // How files are read: the table of the run (set by runOnInput), whose
+    // openers also read the second files of --paste, --merge and the like.
+    const StepTable* steps = nullptr;
 };
 
 struct Step {
@@ -128,6 +133,10 @@ StepTable buildStepTable();
 // Checks every step's name and argument in args[first..] before any file is
 // touched; throws CliError(kUsage).
 std::vector<StepCall> parseSteps(const StepTable& t, const std::vector<std::string>& args, std::size_t first);
+// Reads the picture of a second file (--paste FILE, --merge FILE,P) exactly
+// as INPUT is read: DICOM by extension or marker, else the image
+// input/output. Throws CliError(kInput), its text led by `step`.
+TImageBuffer readPictureFile(const Context& c, const std::string& step, const std::string& path);
 // Opens INPUT into the context and runs the steps on it; throws CliError.
 void runOnInput(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls);
 // --jobs N: the number, checked; throws CliError(kUsage).

@@ -45,26 +45,12 @@ ParamValues parsedArguments(const Operation& op, const std::string& arg) {
 // A file named for the clipboard goes onto an in-memory clipboard; without
 // one, clipboard operations run as if the clipboard could not be opened.
 void putFileOnClipboard(Context& c, const Operation& op, const std::string& path, TMemoryClipboard& clip) {
-    TImageBuffer pic;
-    try {
-        if (!c.io.LoadFromFile(path, pic))
-            throw CliError(kInput, op.step + ": " + path + ": no reader for the extension '" + lowerExtension(path) + "'");
-    } catch (const ImageError& e) {
-        throw CliError(kInput, op.step + ": " + path + ": " + e.what());
-    }
-    clip.setDib(writeClipboardDib(pic));
+    clip.setDib(writeClipboardDib(readPictureFile(c, op.step, path)));
 }
 
 // A picture parameter given as a file: the file's picture.
 std::shared_ptr<const TImageBuffer> loadPicture(Context& c, const Operation& op, const std::string& path) {
-    auto pic = std::make_shared<TImageBuffer>();
-    try {
-        if (!c.io.LoadFromFile(path, *pic))
-            throw CliError(kInput, op.step + ": " + path + ": no reader for the extension '" + lowerExtension(path) + "'");
-    } catch (const ImageError& e) {
-        throw CliError(kInput, op.step + ": " + path + ": " + e.what());
-    }
-    return pic;
+    return std::make_shared<TImageBuffer>(readPictureFile(c, op.step, path));
 }
 
 void runStep(Context& c, const Operation& op, const std::string& arg) {

@@ -61,7 +61,7 @@ bool isCompressedSyntax(const std::string& uid) {
 bool decodeCompressedPixels(DicomBytes file, DecodedPixels& out, std::string& why) {
     const Module& m = module();
     if (!m.decode) {
-        why = "compressed pixel data cannot be decoded: " + m.error;
+        why = "the codec module is not available: " + m.error;
         return false;
     }
     return m.decode(file.data(), file.size(), &out, &why);

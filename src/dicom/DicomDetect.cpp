@@ -1,26 +1,13 @@
 #include "dicom/DicomDetect.h"
 
-#include <algorithm>
-#include <cctype>
+#include "imagefiles/Codec.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vtl {
-namespace {
-
-std::string extensionOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos) return {};
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
-}  // namespace
 
 bool isDicomExtension(const std::string& ext) { return ext == ".dicom" || ext == ".dcm" || ext == ".dic"; }
 
@@ -39,7 +26,7 @@ bool hasDicomMarker(const std::string& path) {
 }
 
 bool opensAsDicom(const std::string& path) {
-    const std::string ext = extensionOf(path);
+    const std::string ext = lowerExtension(path);
     if (isDicomExtension(ext)) return true;
     return ext.empty() && hasDicomMarker(path);
 }

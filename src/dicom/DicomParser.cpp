@@ -1,5 +1,6 @@
 #include "dicom/DicomParser.h"
 
+#include "dicom/DicomCursor.h"
 #include "dicom/DicomDictionary.h"
 #include "core/ImageError.h"
 
@@ -16,43 +17,6 @@ constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFFu;
 // Sequences nest a few levels in real files; a hostile file must not exhaust
 // the stack while we step over them.
 constexpr int kMaxNesting = 64;
-
-// Little-endian reads that fail, instead of running off, at the end of the file.
-class Cursor {
-public:
-    explicit Cursor(DicomBytes d, std::size_t pos = 0) : d_(d), pos_(pos) {}
-    std::size_t pos() const { return pos_; }
-    std::size_t left() const { return d_.size() - pos_; }
-
-    bool u16(std::uint16_t& v) {
-        if (left() < 2) return false;
-        v = static_cast<std::uint16_t>(d_[pos_] | d_[pos_ + 1] << 8);
-        pos_ += 2;
-        return true;
-    }
-    bool u32(std::uint32_t& v) {
-        if (left() < 4) return false;
-        v = static_cast<std::uint32_t>(d_[pos_]) | static_cast<std::uint32_t>(d_[pos_ + 1]) << 8 |
-            static_cast<std::uint32_t>(d_[pos_ + 2]) << 16 | static_cast<std::uint32_t>(d_[pos_ + 3]) << 24;
-        pos_ += 4;
-        return true;
-    }
-    bool bytes(std::size_t n, DicomBytes& out) {
-        if (left() < n) return false;
-        out = d_.subspan(pos_, n);
-        pos_ += n;
-        return true;
-    }
-    bool skip(std::size_t n) {
-        if (left() < n) return false;
-        pos_ += n;
-        return true;
-    }
-
-private:
-    DicomBytes d_;
-    std::size_t pos_;
-};
 
 // Value representations whose explicit form has two reserved bytes and a
 // 32-bit length (the DICOM standard's current list).
@@ -82,7 +46,7 @@ struct Header {
 };
 
 // Reads the length part of an element header outside group 0002.
-bool readLength(Cursor& c, bool explicitVR, Header& h) {
+bool readLength(DicomCursor& c, bool explicitVR, Header& h) {
     // Items and delimiters carry no VR in either form.
     if (explicitVR && h.group != 0xFFFE) {
         DicomBytes vr;
@@ -98,10 +62,10 @@ bool readLength(Cursor& c, bool explicitVR, Header& h) {
     return c.u32(h.length);
 }
 
-bool skipUndefined(Cursor& c, bool explicitVR, int depth, bool inItem);
+bool skipUndefined(DicomCursor& c, bool explicitVR, int depth, bool inItem);
 
 // Steps over one element nested in a sequence.
-bool skipElement(Cursor& c, bool explicitVR, int depth, Header& h) {
+bool skipElement(DicomCursor& c, bool explicitVR, int depth, Header& h) {
     if (!readLength(c, explicitVR, h)) return false;
     if (h.length == kUndefinedLength) {
         // An undefined-length UN holds implicit VR data, whatever the file uses.
@@ -114,7 +78,7 @@ bool skipElement(Cursor& c, bool explicitVR, int depth, Header& h) {
 // Steps over the content of an undefined-length sequence (up to and including
 // its delimiter) or item (inItem). False at the end of the file or when the
 // nesting is deeper than we follow.
-bool skipUndefined(Cursor& c, bool explicitVR, int depth, bool inItem) {
+bool skipUndefined(DicomCursor& c, bool explicitVR, int depth, bool inItem) {
     if (depth > kMaxNesting) return false;
     for (;;) {
         Header h;
@@ -227,11 +191,11 @@ void ParseDICOM(DicomBytes file, TDicomDataSet& ds, const DicomLimits& limits) {
         start = 132;
     } else {
         std::uint16_t g = 0;
-        Cursor c(file);
+        DicomCursor c(file);
         if (!c.u16(g) || (g != 0x0000 && g != 0x0002 && g != 0x0004 && g != 0x0008)) return;
     }
 
-    Cursor c(file, start);
+    DicomCursor c(file, start);
     Lister out(ds.listing, limits.maxListingBytes);
     bool chars = false;        // value display mode: characters once a (T) tag was met
     bool explicitVR = false;   // set by an explicit-VR transfer syntax in group 0002

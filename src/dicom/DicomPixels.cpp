@@ -2,6 +2,9 @@
 
 #include "core/ImageError.h"
 #include "dicom/DicomCodec.h"
+#include "dicom/DicomCursor.h"
+#include "dicom/DicomFragments.h"
+#include "dicom/DicomJpegLossless.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,37 +21,6 @@ constexpr int kMaxNesting = 64;
 constexpr std::string_view kImplicitLE = "1.2.840.10008.1.2";
 constexpr std::string_view kExplicitLE = "1.2.840.10008.1.2.1";
 
-class Reader {
-public:
-    explicit Reader(DicomBytes d, std::size_t pos) : d_(d), pos_(pos) {}
-    std::size_t pos() const { return pos_; }
-    std::size_t left() const { return d_.size() - pos_; }
-    bool u16(std::uint16_t& v) {
-        if (left() < 2) return false;
-        v = static_cast<std::uint16_t>(d_[pos_] | d_[pos_ + 1] << 8);
-        pos_ += 2;
-        return true;
-    }
-    bool u32(std::uint32_t& v) {
-        if (left() < 4) return false;
-        v = static_cast<std::uint32_t>(d_[pos_]) | static_cast<std::uint32_t>(d_[pos_ + 1]) << 8 |
-            static_cast<std::uint32_t>(d_[pos_ + 2]) << 16 | static_cast<std::uint32_t>(d_[pos_ + 3]) << 24;
-        pos_ += 4;
-        return true;
-    }
-    bool skip(std::size_t n) {
-        if (left() < n) return false;
-        pos_ += n;
-        return true;
-    }
-    DicomBytes at(std::size_t pos, std::size_t n) const { return d_.subspan(pos, n); }
-    std::uint8_t peek(std::size_t off) const { return pos_ + off < d_.size() ? d_[pos_ + off] : 0; }
-
-private:
-    DicomBytes d_;
-    std::size_t pos_;
-};
-
 bool longVR(char a, char b) {
     const char vr[3] = {a, b, 0};
     for (const char* v : {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"})
@@ -62,7 +34,7 @@ struct Head {
     std::uint32_t length = 0;
 };
 
-bool readHead(Reader& r, bool explicitVR, Head& h) {
+bool readHead(DicomCursor& r, bool explicitVR, Head& h) {
     if (!r.u16(h.group) || !r.u16(h.element)) return false;
     if (h.group == 0xFFFE) return r.u32(h.length);
     if (explicitVR || h.group == 0x0002) {
@@ -83,7 +55,7 @@ bool readHead(Reader& r, bool explicitVR, Head& h) {
     return r.u32(h.length);
 }
 
-bool skipUndefined(Reader& r, bool explicitVR, int depth, bool inItem) {
+bool skipUndefined(DicomCursor& r, bool explicitVR, int depth, bool inItem) {
     if (depth > kMaxNesting) return false;
     for (;;) {
         Head h;
@@ -161,7 +133,7 @@ bool readDicomPixelInfo(DicomBytes file, DicomPixelInfo& info, std::string& why)
             return false;
         }
     }
-    Reader r(file, start);
+    DicomCursor r(file, start);
     if (r.left() < 8) {
         why = "the file is too short for DICOM";
         return false;
@@ -176,7 +148,7 @@ bool readDicomPixelInfo(DicomBytes file, DicomPixelInfo& info, std::string& why)
         if (r.left() == 0) break;
         std::uint16_t group = 0;
         {
-            Reader probe(file, pos);
+            DicomCursor probe(file, pos);
             if (!probe.u16(group)) break;
         }
         if (group != 0x0002 && !decidedSyntax) {
@@ -184,7 +156,7 @@ bool readDicomPixelInfo(DicomBytes file, DicomPixelInfo& info, std::string& why)
             if (sawMeta) {
                 explicitVR = info.transferSyntax != kImplicitLE;
             } else {
-                Reader probe(file, pos + 4);
+                DicomCursor probe(file, pos + 4);
                 explicitVR = std::isupper(probe.peek(0)) && std::isupper(probe.peek(1));
             }
             if (!info.transferSyntax.empty() && info.transferSyntax != kImplicitLE &&
@@ -200,6 +172,7 @@ bool readDicomPixelInfo(DicomBytes file, DicomPixelInfo& info, std::string& why)
             info.hasPixelData = true;
             if (h.length == kUndefined) {
                 info.encapsulated = true;
+                info.pixelOffset = r.pos();
             } else {
                 info.pixelOffset = r.pos();
                 info.pixelLength = std::min<std::size_t>(h.length, r.left());
@@ -352,9 +325,61 @@ bool fillSamples(StoredSamples& s, const std::uint8_t* bytes, std::size_t size, 
 
 }  // namespace
 
+namespace {
+
+// How the user knows the syntax: its name, else its UID.
+std::string syntaxName(const std::string& uid) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"1.2.840.10008.1.2.4.50", "JPEG baseline"},
+        {"1.2.840.10008.1.2.4.51", "JPEG extended"},
+        {"1.2.840.10008.1.2.4.57", "JPEG lossless"},
+        {"1.2.840.10008.1.2.4.70", "JPEG lossless, selection value 1"},
+        {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},
+        {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
+        {"1.2.840.10008.1.2.4.90", "JPEG 2000 lossless"},
+        {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
+        {"1.2.840.10008.1.2.5", "RLE"},
+    };
+    for (const auto& [id, name] : kNames)
+        if (uid == id) return std::string(name) + ", " + uid;
+    return uid.empty() ? std::string("no transfer syntax given") : uid;
+}
+
+std::shared_ptr<StoredSamples> storedFrom(DicomBytes file, const DicomPixelInfo& info, std::string& why,
+                                          const DicomLimits& limits);
+
+}  // namespace
+
 std::shared_ptr<StoredSamples> readStoredSamples(DicomBytes file, std::string& why, const DicomLimits& limits) {
     DicomPixelInfo info;
     if (!readDicomPixelInfo(file, info, why)) return nullptr;
+    auto s = storedFrom(file, info, why, limits);
+    // Compressed bytes shown as samples would be noise, not the patient's picture.
+    if (!s && info.encapsulated)
+        throw DicomDecodeError("the compressed pixel data (" + syntaxName(info.transferSyntax) +
+                               ") cannot be decoded: " + why);
+    return s;
+}
+
+namespace {
+
+// JPEG baseline, extended and lossless (not JPEG-LS or JPEG 2000).
+bool isJpegFamilySyntax(const std::string& uid) {
+    for (const char* id : {"1.2.840.10008.1.2.4.50", "1.2.840.10008.1.2.4.51", "1.2.840.10008.1.2.4.57",
+                           "1.2.840.10008.1.2.4.70"})
+        if (uid == id) return true;
+    return false;
+}
+
+void checkSize(std::int32_t width, std::int32_t height, const DicomLimits& limits) {
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > limits.maxPixels)
+        throw ImageError("the DICOM picture is too large to open: " + std::to_string(width) + " x " +
+                         std::to_string(height) + " pixels (at most " + std::to_string(limits.maxPixels) +
+                         " pixels)");
+}
+
+std::shared_ptr<StoredSamples> storedFrom(DicomBytes file, const DicomPixelInfo& info, std::string& why,
+                                          const DicomLimits& limits) {
     auto s = std::make_shared<StoredSamples>();
     s->slope = info.slope;
     s->intercept = info.intercept;
@@ -377,7 +402,20 @@ std::shared_ptr<StoredSamples> readStoredSamples(DicomBytes file, std::string& w
     std::string photometric = info.photometric;
     int planar = info.planar;
     if (info.encapsulated) {
-        if (!decodeCompressedPixels(file, decoded, why)) return nullptr;
+        // Compressed data cut short or not a JPEG stream where one is due
+        // never reaches a decoder: GDCM stops the whole program on some of it.
+        DicomFragments fragments;
+        if (!readDicomFragments(file, info.pixelOffset, fragments, why)) return nullptr;
+        const DicomBytes first = fragments.fragments.front();
+        if (isJpegFamilySyntax(info.transferSyntax) && (first.size() < 2 || first[0] != 0xFF || first[1] != 0xD8)) {
+            why = "the JPEG data does not begin with a JPEG start-of-image marker";
+            return nullptr;
+        }
+        // The direct route decodes into the header's size: that size must be allowed first.
+        if (isJpegLosslessSyntax(info.transferSyntax)) checkSize(info.columns, info.rows, limits);
+        const DirectDecode direct = decodeJpegLossless(file, info, limits, decoded, why);
+        if (direct == DirectDecode::Failed) return nullptr;
+        if (direct == DirectDecode::NotHandled && !decodeCompressedPixels(file, decoded, why)) return nullptr;
         s->width = decoded.columns;
         s->height = decoded.rows;
         s->frames = decoded.frames;
@@ -431,10 +469,7 @@ std::shared_ptr<StoredSamples> readStoredSamples(DicomBytes file, std::string& w
         return nullptr;
     }
     const std::uint64_t pixels = static_cast<std::uint64_t>(s->width) * static_cast<std::uint64_t>(s->height);
-    if (pixels > limits.maxPixels)
-        throw ImageError("the DICOM picture is too large to open: " + std::to_string(s->width) + " x " +
-                         std::to_string(s->height) + " pixels (at most " + std::to_string(limits.maxPixels) +
-                         " pixels)");
+    checkSize(s->width, s->height, limits);
     // All frames at most twice the largest picture: a hostile frame count
     // must not reserve memory the file does not back.
     const std::uint64_t wanted = pixels * static_cast<std::uint64_t>(s->channels) * static_cast<std::uint64_t>(s->frames);
@@ -445,5 +480,7 @@ std::shared_ptr<StoredSamples> readStoredSamples(DicomBytes file, std::string& w
     if (s->channels == 3) s->photometric = "RGB";
     return s;
 }
+
+}  // namespace
 
 }  // namespace vtl

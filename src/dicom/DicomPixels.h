@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Document.h"
+#include "core/ImageError.h"
 #include "dicom/DicomDataSet.h"
 
 #include <memory>
@@ -26,9 +27,17 @@ struct DicomPixelInfo {
     std::vector<double> windowCenters, windowWidths;
     std::vector<std::string> windowNames;
     bool encapsulated = false;   // pixel data of undefined length (compressed)
-    std::size_t pixelOffset = 0; // native: where the samples begin
+    std::size_t pixelOffset = 0; // native: where the samples begin; encapsulated: the first item
     std::size_t pixelLength = 0; // native: the element's length (clipped to the file)
     bool hasPixelData = false;
+};
+
+// Compressed pixel data that cannot be decoded (the codec module missing or
+// failing, a damaged fragment). Unlike native data there is no raw picture to
+// fall back on: the file opens as no document.
+class DicomDecodeError : public ImageError {
+public:
+    using ImageError::ImageError;
 };
 
 // Walks the header of a whole file. False when it is no DICOM file we can walk
@@ -39,7 +48,8 @@ bool readDicomPixelInfo(DicomBytes file, DicomPixelInfo& info, std::string& why)
 // compressed transfer syntaxes go to the codec library (DicomCodec.h). Null
 // when the file has no picture the reader understands (`why` says why); the
 // grey picture of the listing's pass is then all there is. Throws
-// ImageError when the picture is larger than limits.maxPixels.
+// ImageError when the picture is larger than limits.maxPixels, and
+// DicomDecodeError when the pixel data is compressed and gives no samples.
 std::shared_ptr<StoredSamples> readStoredSamples(DicomBytes file, std::string& why, const DicomLimits& limits = {});
 
 }  // namespace vtl

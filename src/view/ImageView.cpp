@@ -354,7 +354,13 @@ void TImageView::timerTick() {
 void TImageView::showCursor(int number) {
     if (shownCursor_ == number) return;
     shownCursor_ = number;
-    viewport()->setCursor(vtl::view::cursorFor(number));
+    if (!toolCursor_) viewport()->setCursor(vtl::view::cursorFor(number));
+}
+
+void TImageView::setToolCursor(const QCursor* cursor) {
+    if (!cursor && !toolCursor_) return;
+    toolCursor_ = cursor != nullptr;
+    viewport()->setCursor(cursor ? *cursor : vtl::view::cursorFor(shownCursor_));
 }
 
 void TImageView::setViewCursor(int number) {

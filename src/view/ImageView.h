@@ -71,6 +71,9 @@ public:
     int viewCursor() const { return cursorNumber_; }
     void setViewCursor(int number);
     int shownCursor() const { return shownCursor_; }
+    // A tool from outside the view (window/level) shows its own cursor over
+    // the picture while it is on; null gives the view's own cursor back.
+    void setToolCursor(const QCursor* cursor);
     int wandTolerance() const { return wandTolerance_; }
     void setWandTolerance(int t) { wandTolerance_ = std::clamp(t, 0, 255); }
 
@@ -167,6 +170,7 @@ private:
     TMouseInteract mouseInteract_ = mi(miSelect);
     int cursorNumber_ = 1785;
     int shownCursor_ = 0;
+    bool toolCursor_ = false;
     int wandTolerance_ = 15;
     int filterDelay_ = 0;
     int outlineDelay_ = 0;

@@ -148,4 +148,27 @@ QCursor cursorFor(int number) {
     return *it;
 }
 
+QCursor windowLevelCursor() {
+    static const QCursor cursor = [] {
+        QPixmap pm(kSize, kSize);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(15.5, 15.5);
+        // Width to the sides, centre up and down.
+        haloLine(p, {c.x() - 14, c.y()}, {c.x() - 9, c.y()});
+        haloLine(p, {c.x() + 9, c.y()}, {c.x() + 14, c.y()});
+        haloLine(p, {c.x(), c.y() - 14}, {c.x(), c.y() - 9});
+        haloLine(p, {c.x(), c.y() + 9}, {c.x(), c.y() + 14});
+        p.setPen(QPen(Qt::black, 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 6.5, 6.5);
+        p.setBrush(Qt::black);
+        p.drawPie(QRectF(c.x() - 6.5, c.y() - 6.5, 13, 13), 90 * 16, 180 * 16);
+        p.end();
+        return QCursor(pm, 15, 15);
+    }();
+    return cursor;
+}
+
 }  // namespace vtl::view

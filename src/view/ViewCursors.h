@@ -33,4 +33,8 @@ enum ViewCursor : int {
 // The cursor of that number; an unknown number gives the arrow.
 QCursor cursorFor(int number);
 
+// The window/level tool's cursor: a half-dark disc between the arrows of
+// the two drag directions.
+QCursor windowLevelCursor();
+
 }  // namespace vtl::view

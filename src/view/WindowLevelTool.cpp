@@ -1,6 +1,7 @@
 #include "view/WindowLevelTool.h"
 
 #include "view/ImageView.h"
+#include "view/ViewCursors.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -15,11 +16,29 @@ void WindowLevelTool::watch(TImageView* view) {
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
     view->viewport()->setProperty("vtlWindowLevelView", QVariant::fromValue<QObject*>(view));
+    std::erase_if(views_, [](const QPointer<TImageView>& v) { return v.isNull(); });
+    views_.emplace_back(view);
+    refreshCursor(view);
 }
 
 void WindowLevelTool::setActive(bool on) {
     active_ = on;
     dragging_ = nullptr;
+    refreshCursors();
+}
+
+void WindowLevelTool::refreshCursors() {
+    for (const QPointer<TImageView>& v : views_)
+        if (v) refreshCursor(v);
+}
+
+void WindowLevelTool::refreshCursor(TImageView* view) {
+    if (active_ && (!applies_ || applies_(view))) {
+        static const QCursor cursor = view::windowLevelCursor();
+        view->setToolCursor(&cursor);
+    } else {
+        view->setToolCursor(nullptr);
+    }
 }
 
 void WindowLevelTool::dragged(const Window& start, QPoint delta, double& center, double& width) {
@@ -31,7 +50,9 @@ bool WindowLevelTool::eventFilter(QObject* watched, QEvent* e) {
     auto* view = qobject_cast<TImageView*>(watched->property("vtlWindowLevelView").value<QObject*>());
     if (!view) return false;
     switch (e->type()) {
+    case QEvent::Enter: refreshCursor(view); return false;
     case QEvent::MouseMove: {
+        if (!dragging_) refreshCursor(view);
         auto* m = static_cast<QMouseEvent*>(e);
         const QPoint client = m->position().toPoint();
         if (hover_) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
+#include <vector>
 
 namespace vtl {
 
@@ -32,9 +34,16 @@ public:
 
     WindowLevelTool(StartFn start, ApplyFn apply, HoverFn hover, QObject* parent = nullptr);
 
+    // Whether the tool works on a view's document; while the tool is on, such
+    // views show its cursor. Without it every watched view does.
+    void setApplies(std::function<bool(TImageView* view)> applies) { applies_ = std::move(applies); }
+
     void watch(TImageView* view);
     bool active() const { return active_; }
     void setActive(bool on);
+    // Shows or takes back the tool's cursor on every watched view, after
+    // something changed whether the tool works there.
+    void refreshCursors();
 
     // The window after a drag by `delta` screen pixels from `start`.
     static void dragged(const Window& start, QPoint delta, double& center, double& width);
@@ -43,6 +52,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void refreshCursor(TImageView* view);
+
+    std::function<bool(TImageView*)> applies_;
+    std::vector<QPointer<TImageView>> views_;
     StartFn start_;
     ApplyFn apply_;
     HoverFn hover_;

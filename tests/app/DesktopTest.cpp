@@ -235,7 +235,8 @@ private slots:
             {form.ComboBox1, "缩放比例"},        {form.TrackBar1, "缩放滑块"},    {form.SpeedButton2, "特效"},
             {form.SpeedButton4, "调整色彩"},     {form.SpeedButton5, "矩形选区"}, {form.SpeedButton8, "多边形选区"},
             {form.SpeedButton9, "椭圆选区"},     {form.SpeedButton10, "魔术棒"},  {form.SpeedButton6, "手形工具"},
-            {form.SpeedButton7, "缩放工具"},     {form.SpeedButton3, "取消"},     {form.SpeedButton11, "缩微图表"},
+            {form.SpeedButton7, "缩放工具"},     {form.WindowLevelBtn, "窗宽窗位工具"},
+            {form.SpeedButton3, "取消"},         {form.SpeedButton11, "缩微图表"},
             {form.ListBox1, "文档列表"},         {form.ShellTreeView1, "文件夹"}, {form.ThumbnailView1, "缩微图表"},
         };
         for (const auto& c : controls) {
@@ -257,7 +258,7 @@ private slots:
             QVERIFY2(iface->text(QAccessible::Name) != b->objectName(), qPrintable(b->objectName()));
             ++named;
         }
-        QCOMPARE(named, 16);
+        QCOMPARE(named, 17);
     }
 
     void zoomBoxShowsItsWholeValue() {

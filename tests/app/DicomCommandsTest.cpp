@@ -6,16 +6,21 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "AppTestSupport.h"
+#include "dicom/DamagedFixture.h"
 #include "dicom/DicomStream.h"
 
 #include "app/ChildWin.h"
 #include "app/MainForm.h"
 #include "ui/WindowLevelDialog.h"
 #include "view/ImageView.h"
+#include "view/ViewCursors.h"
 #include "view/WindowLevelTool.h"
 
 using namespace vtl;
@@ -43,6 +48,9 @@ class DicomCommandsTest : public QObject {
         s.header(0x7FE0, 0x0010, 12).samples16({0, 1024, 1064}).samples16({1064, 1064, 0});
         return s.b;
     }
+
+    static QImage cursorImage(const QCursor& c) { return c.pixmap().toImage(); }
+    static QImage cursorOver(TImageView* v) { return cursorImage(v->viewport()->cursor()); }
 
     static void mouse(TImageView* v, QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
         QMouseEvent e(t, QPointF(p), v->viewport()->mapToGlobal(QPointF(p)), b, held, Qt::NoModifier);
@@ -132,6 +140,90 @@ private slots:
         TImageView* pv = plain->ImageView1;
         mouse(pv, QEvent::MouseMove, pv->imageToClient(QPoint(3, 4)), Qt::NoButton, Qt::NoButton);
         QCOMPARE(form->pixelReadout()->text(), QStringLiteral("x 3, y 4: R 255, G 255, B 255"));
+    }
+
+    // Compressed pixel data that does not decode: File > Open says why and
+    // opens nothing, rather than a document of noise.
+    void undecodableCompressedFilesOpenNoDocument() {
+        using test::Damage;
+        struct Case {
+            const char* name;
+            const char* fixture;
+            Damage how;
+            const char* syntax;
+        } cases[] = {
+            {"broken.dcm", "ct16_jpeg_sv1.dcm", Damage::WipedJpegStart, "JPEG lossless"},
+            {"IM000002", "ct16_rle.dcm", Damage::BadRleHeader, "RLE"},
+        };
+        QStringList errors;
+        app::errorHook() = [&errors](QWidget*, const QString& text) { errors << text; };
+        TMDIChild* other = form->OpenDocument(write(QStringLiteral("ok.dcm"), twoFrames()), false);
+        for (const Case& c : cases) {
+            errors.clear();
+            const std::vector<std::uint8_t> damaged = test::damagedFixture(c.fixture, c.how);
+            QVERIFY(!damaged.empty());
+            const QString path = write(QString::fromLatin1(c.name), damaged);
+            QVERIFY(!path.isEmpty());
+            form->openFileNameProvider = [path] { return path; };
+            form->FileOpenItemClick();
+            QCoreApplication::processEvents();
+            QCOMPARE(form->documents().size(), 1);
+            QCOMPARE(form->activeDocument(), other);
+            QCOMPARE(form->findListEntry(path), -1);
+            QCOMPARE(form->ListBox1->count(), 1);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].contains(path), qPrintable(errors[0]));
+            QVERIFY2(errors[0].contains(QString::fromLatin1(c.syntax)), qPrintable(errors[0]));
+            QVERIFY2(errors[0].contains(QStringLiteral("cannot be decoded")), qPrintable(errors[0]));
+        }
+        form->openFileNameProvider = nullptr;
+        app::errorHook() = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+    }
+
+    void theToolBarButtonIsTheToolAndShowsItsCursor() {
+        QToolButton* button = form->WindowLevelBtn;
+        QVERIFY(button);
+        QVERIFY(!button->accessibleName().isEmpty());
+        QVERIFY(!button->toolTip().isEmpty());
+        QCOMPARE(button->parentWidget(), static_cast<QWidget*>(form->SpeedPanel));
+
+        TMDIChild* plain = form->OpenDocument(QStringLiteral("New9.jpg"), true);
+        QCoreApplication::processEvents();
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!form->WindowLevelTool1->isEnabled());
+
+        TMDIChild* dicom = form->OpenDocument(write(QStringLiteral("b.dcm"), twoFrames()), false);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->activeDocument(), dicom);
+        QVERIFY(button->isEnabled());
+        TImageView* v = dicom->ImageView1;
+        const QImage own = cursorOver(v);
+        const QImage tool = cursorImage(view::windowLevelCursor());
+        QVERIFY(own != tool);
+
+        button->click();
+        QVERIFY(form->WindowLevelTool1->isChecked());
+        QVERIFY(form->windowLevelTool()->active());
+        QCOMPARE(cursorOver(v), tool);
+        // Not over a picture the tool cannot window.
+        QVERIFY(cursorOver(plain->ImageView1) != tool);
+        // The view's own cursor changes stay hidden while the tool is on.
+        v->setViewCursor(view::crHand);
+        QCOMPARE(cursorOver(v), tool);
+
+        form->WindowLevelTool1->trigger();  // the menu entry
+        QVERIFY(!button->isChecked());
+        QVERIFY(!form->windowLevelTool()->active());
+        QCOMPARE(cursorOver(v), cursorImage(view::cursorFor(view::crHand)));
+        v->setViewCursor(view::crSelect);
+        QCOMPARE(cursorOver(v), own);
+
+        // An edit leaves no samples to window: the button goes off with the menu entry.
+        button->click();
+        form->runCommand(QStringLiteral("Negative1"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(cursorOver(v) != tool);
+        form->WindowLevelTool1->setChecked(false);
     }
 
     void theDialogOffersTheFilesWindowsFirst() {

@@ -1,4 +1,5 @@
 #include "cli/CliContext.h"
+#include "DamagedFixture.h"
 #include "DicomStream.h"
 #include "dicom/GreyPicture.h"
 #include "imagefiles/ImageIO.h"
@@ -162,4 +163,42 @@ TEST(DicomCli, CompressedFixtureOpens) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "64x64x24bit\n64x64x24bit\n");
     EXPECT_EQ(r.err, "");
+}
+
+TEST(DicomCli, UndecodableCompressedInputIsAnInputError) {
+    const std::string path =
+        writeInput("broken_jpeg.dcm", vtl::test::damagedFixture("ct16_jpeg_sv1.dcm", vtl::test::Damage::WipedJpegStart));
+    const CliRun r = cli({path, "--info", "-o", (fs::path(VTL_TEST_TMP) / "dicom-cli" / "never.bmp").string()});
+    EXPECT_EQ(r.status, vtl::cli::kInput);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("vistranel-cli: " + path + ": the compressed pixel data (JPEG lossless", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("cannot be decoded"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(fs::path(VTL_TEST_TMP) / "dicom-cli" / "never.bmp"));
+}
+
+// --paste, --paste-into and --merge read their file as INPUT is read.
+TEST(DicomCli, SecondFilesAreReadLikeTheInput) {
+    vtl::TImageBuffer white(3, 1, vtl::PixelFormat::Rgb24);
+    std::fill_n(white.scanline(0), 9, 0xFF);
+    const std::string base = (fs::path(VTL_TEST_TMP) / "dicom-cli" / "base.bmp").string();
+    ASSERT_TRUE(vtl::TImageIO().SaveToFile(base, white));
+    const std::vector<int> ct = {0, 245, 255};  // the CT row's first display
+    for (const char* name : {"second.dicom", "second.dcm", "second.DIC", "IM0002"}) {
+        SCOPED_TRACE(name);
+        const std::string dcm = writeInput(name, ctFile(false));
+        EXPECT_EQ(savedGreys({base, "--paste", dcm}), ct);
+        EXPECT_EQ(savedGreys({base, "--select", "rect,0,0,3,1", "--paste-into", dcm}), ct);
+        EXPECT_EQ(savedGreys({base, "--merge", dcm + ",0"}), ct);
+    }
+    // A compressed second file is decoded like a compressed input.
+    const std::vector<int> fixture = savedGreys({VTL_TEST_DATA "/fixtures/ct16_rle.dcm"});
+    EXPECT_EQ(savedGreys({base, "--paste", VTL_TEST_DATA "/fixtures/ct16_rle.dcm"}), fixture);
+
+    const std::string broken =
+        writeInput("broken2.dcm", vtl::test::damagedFixture("ct16_rle.dcm", vtl::test::Damage::BadRleHeader));
+    const CliRun r = cli({base, "--merge", broken + ",50", "--info"});
+    EXPECT_EQ(r.status, vtl::cli::kInput);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("vistranel-cli: --merge: " + broken + ": the compressed pixel data (RLE", 0), 0u) << r.err;
 }

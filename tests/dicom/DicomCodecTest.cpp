@@ -2,6 +2,9 @@
 // Debian's DICOM tools from the uncompressed sources beside them
 // (fixtures/make.sh). Each decodes to the samples of its source; the lossy
 // ones within a tolerance.
+#include "DamagedFixture.h"
+#include "dicom/DicomDocument.h"
+#include "dicom/DicomParser.h"
 #include "dicom/DicomPixels.h"
 #include "dicom/DicomReader.h"
 #include "dicom/DicomWindow.h"
@@ -111,4 +114,43 @@ TEST(CompressedSyntax, TheLibraryPrintsNothing) {
     ::fstat(::fileno(capture), &st);
     EXPECT_EQ(st.st_size, 0);
     std::fclose(capture);
+}
+
+// Compressed data that does not decode has no raw picture to fall back on: the
+// open fails with the syntax and the reason, instead of showing the
+// compressed bytes as grey levels.
+TEST(CompressedSyntax, DamagedPixelDataIsAnErrorThatNamesTheSyntax) {
+    using test::Damage;
+    struct Case {
+        const char* fixture;
+        Damage how;
+        const char* syntax;
+    } cases[] = {
+        {"ct16_jpeg_sv1.dcm", Damage::WipedJpegStart, "JPEG lossless, selection value 1"},
+        {"ct16_jpeg_sv1.dcm", Damage::CutInFragment, "JPEG lossless, selection value 1"},
+        {"ct16_jpegls.dcm", Damage::WipedJpegStart, "JPEG-LS lossless"},
+        {"ct16_j2k.dcm", Damage::WipedJpegStart, "JPEG 2000 lossless"},
+        {"grey8_jpeg_base.dcm", Damage::CutInFragment, "JPEG baseline"},
+        {"rgb8_jpeg_base.dcm", Damage::WipedJpegStart, "JPEG baseline"},
+        {"rgb8_rle.dcm", Damage::CutInFragment, "RLE"},
+        {"ct16_rle.dcm", Damage::BadRleHeader, "RLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(static_cast<int>(c.how)));
+        const std::vector<std::uint8_t> file = test::damagedFixture(c.fixture, c.how);
+        ASSERT_FALSE(file.empty());
+        std::string why;
+        try {
+            readStoredSamples(file, why);
+            ADD_FAILURE() << "no error";
+        } catch (const DicomDecodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("(") + c.syntax + ", 1.2.840.10008."), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("cannot be decoded: "), std::string::npos) << e.what();
+        }
+        // The document's route says the same; the listing pass alone still works.
+        TDicomDataSet ds;
+        ParseDICOM(file, ds);
+        EXPECT_THROW(dicomPicture(file, ds), DicomDecodeError);
+    }
 }

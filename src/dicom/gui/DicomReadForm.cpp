@@ -2,6 +2,7 @@
 
 #include "dicom/DicomParser.h"
 #include "dicom/DicomDocument.h"
+#include "dicom/DicomPixels.h"
 #include "dicom/DicomReader.h"
 #include "core/ImageError.h"
 #include "dicom/PixelScale.h"
@@ -52,6 +53,8 @@ bool Tfrmdicomread::LoadDICOM(const QString& fileName, const QString& programDir
     // scratch files stay as they were).
     try {
         picture_ = vtl::dicomPicture(file, ds_);
+    } catch (const vtl::DicomDecodeError& e) {
+        throw vtl::DicomDecodeError(path + ": " + e.what());
     } catch (const vtl::ImageError& e) {
         throw vtl::ImageError(path + ": " + e.what());
     }

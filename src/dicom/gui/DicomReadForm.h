@@ -31,7 +31,8 @@ public:
     // then shows the listing beside an empty picture, and no "temp.bmp" exists.
     // Throws vtl::ImageError, its text ready for a message box, when the file
     // cannot be read, its picture is too large or the scratch files cannot be
-    // written.
+    // written; vtl::DicomDecodeError when its compressed pixel data cannot be
+    // decoded (nothing is written then).
     bool LoadDICOM(const QString& fileName, const QString& programDir);
 
     // The folder the last LoadDICOM wrote to, ending in '/'.
