@@ -127,7 +127,8 @@ if [ -z "$filter" ] || [[ "300 thumbnails" == *"$filter"* ]]; then
         o=$(measure "$cli --batch $out --jobs $t $folder -- --thumbnail 100 -o .jpg 2>/dev/null")
         v=$(measure "VIPS_CONCURRENCY=$t vipsthumbnail --size 100x100 -o $out/%s.jpg $folder/*.jpg")
         i=$(measure "mogrify $imlimit -path $out -thumbnail 100x100 $folder/*.jpg")
-        [ $have_gm = 1 ] && g=$(measure "OMP_NUM_THREADS=$t gm mogrify -output-directory $out -thumbnail 100x100 $folder/*.jpg")
+        # gm puts each input's path under -output-directory: the names are given relative.
+        [ $have_gm = 1 ] && g=$(measure "cd $folder && OMP_NUM_THREADS=$t gm mogrify -output-directory $out -thumbnail 100x100 *.jpg")
         line "300 thumbnails" "$t" "$o" "$v" "$i" "$g"
     done
 fi

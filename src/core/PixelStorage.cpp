@@ -98,6 +98,15 @@ PixelStorage::PixelStorage(std::size_t bytes) {
     size_ = bytes;
 }
 
+PixelStorage PixelStorage::mapped(std::size_t bytes) {
+    PixelStorage s;
+    if (bytes == 0) return s;
+    s.data_ = mapTempFile(bytes);
+    s.kind_ = Kind::Mapped;
+    s.size_ = bytes;
+    return s;
+}
+
 PixelStorage::~PixelStorage() { release(); }
 
 void PixelStorage::dropResident(std::size_t from, std::size_t to) noexcept {

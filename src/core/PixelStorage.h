@@ -24,6 +24,9 @@ public:
     std::size_t size() const { return size_; }
     Kind kind() const { return kind_; }
 
+    // A file-mapped buffer whatever its size (zero-filled).
+    static PixelStorage mapped(std::size_t bytes);
+
     // Buffers at or above this many bytes are file-mapped. Half of the physical
     // memory available now, or 32 MiB when the system reports none; the
     // environment variable VTL_MAP_ABOVE_MIB sets it in MiB (a huge picture on

@@ -23,9 +23,15 @@ std::string errnoText() { return std::strerror(errno); }
 // needs more, and it stops a stray multi-gigabyte file from filling memory.
 constexpr std::uint64_t kMaxFileBytes = 8ull << 30;
 
-// Files are read in pieces of this size (a huge one's pieces can then leave
+// Files are read in pieces of this size (a large one's pieces can then leave
 // memory as they come).
-constexpr std::size_t kReadChunkBytes = 64u << 20;
+constexpr std::size_t kReadChunkBytes = 16u << 20;
+
+// From this size a file being opened is read into the file-mapped store, which
+// lets what the decoder has passed leave memory: the file and the picture are
+// then not both held whole (for a PPM, twice the picture's memory). Smaller
+// files are not worth the page faults.
+constexpr std::size_t kMappedInputBytes = 8u << 20;
 
 // Copies between files go through a buffer of this size.
 constexpr std::uint64_t kCopyChunkBytes = 1u << 20;
@@ -288,14 +294,23 @@ void writeFileAtomically(const std::string& path, const Bytes& data) {
 bool TImageIO::LoadFromFile(const std::string& path, TImageBuffer& image) const {
     const CodecEntry* codec = codecForRead(lowerExtension(path));
     if (!codec) return false;
-    // Picture memory for the file's bytes: a large file then costs a few huge
-    // page faults and no zero-fill before the read.
+    // Picture memory for the file's bytes: a small file then costs a few huge
+    // page faults and no zero-fill before the read; a large one goes to the
+    // mapped store unless the temporary folder has no room for it.
     PixelStorage data;
-    const std::size_t n = readWholeInto(path, data, [](std::size_t size) { return PixelStorage(size); });
+    const std::size_t n = readWholeInto(path, data, [](std::size_t size) {
+        if (size >= kMappedInputBytes) {
+            try {
+                return PixelStorage::mapped(size);
+            } catch (const ImageError&) {
+            }
+        }
+        return PixelStorage(size);
+    });
     ProgressFn readProgress = progress;
     if (data.kind() == PixelStorage::Kind::Mapped) {
-        // A file too large for memory leaves it behind the decoder, which
-        // mostly reads front to back: what it reads again comes from the file.
+        // The file leaves memory behind the decoder, which mostly reads front
+        // to back: what it reads again comes back from the store's file.
         readProgress = [&, dropped = std::size_t{0}](int percent) mutable {
             constexpr int kKeptPercent = 5;  // kept behind the decoder's position, for readers that look back
             const std::size_t upTo = percent > kKeptPercent ? n / 100 * static_cast<std::size_t>(percent - kKeptPercent) : 0;
