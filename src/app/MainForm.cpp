@@ -183,7 +183,11 @@ void TMainForm::UpdateMenuItems() {
 }
 
 void TMainForm::setProgress(int percent) {
-    ProgressBar1->setValue(std::clamp(percent, 0, 100));
+    const int value = std::clamp(percent, 0, 100);
+    if (value == ProgressBar1->value()) return;
+    ProgressBar1->setValue(value);
+    // Opening and saving run on this thread: the bar is painted now, not when they end.
+    ProgressBar1->repaint();
 }
 
 void TMainForm::run(void (TMainForm::*handler)()) { runGuarded([this, handler] { (this->*handler)(); }); }
@@ -287,7 +291,9 @@ TMDIChild* TMainForm::OpenDocument(const QString& fileName, bool isNew) {
                 if (failure.isEmpty()) showDicomIn(doc, dicomPicture);
                 else view->imageReplaced();
             } else {
-                if (!vtl::TImageIO().LoadFromFile(path, view->image()))
+                vtl::TImageIO io;
+                io.progress = [this](int percent) { setProgress(percent); };
+                if (!io.LoadFromFile(path, view->image()))
                     failure = ext.isEmpty() ? QStringLiteral("不支持读取没有扩展名的文件")
                                             : QStringLiteral("不支持读取 %1 类型的文件").arg(ext);
                 view->imageReplaced();

@@ -567,6 +567,22 @@ private slots:
         QCOMPARE(s->clientSize(), QSize(s->ImageView1->idealWidth() + 107, s->ImageView1->idealHeight()));
     }
 
+    void openingAndSavingMoveTheProgressBar() {
+        // Both run on the interface thread: the bar must follow the rows and end empty.
+        const QString path = writeBmp(QStringLiteral("progress.bmp"), 2000, 1500);
+        QList<int> values;
+        auto seen = connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int v) { values << v; });
+        TMDIChild* d = form->OpenDocument(path, false);
+        QVERIFY(d);
+        const int opened = static_cast<int>(values.size());
+        QVERIFY2(opened > 10 && *std::max_element(values.begin(), values.end()) >= 90, "opening did not move the bar");
+        QCOMPARE(form->ProgressBar1->value(), 0);
+        form->FileSaveItemClick();
+        QVERIFY2(values.size() > opened + 10, "saving did not move the bar");
+        QCOMPARE(form->ProgressBar1->value(), 0);
+        disconnect(seen);
+    }
+
     void openingWhileMaximizedLeavesTheNewDocumentMaximized() {
         TMDIChild* a = form->OpenDocument(QStringLiteral("a.bmp"), true);
         a->showMaximized();
