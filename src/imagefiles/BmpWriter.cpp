@@ -135,7 +135,7 @@ void writeBmp(const TImageBuffer& image, const SaveParams& params, const std::st
     for (int r = 0; r < h; ++r) {
         const std::size_t start = out.size();
         out.resize(start + stride);
-        own::rowToBgr(image, h - 1 - r, out.data() + start);
+        rowToBgr(image, h - 1 - r, out.data() + start);
         own::rowProgress(progress, r, h);
         sink.flush();
     }

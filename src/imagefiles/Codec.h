@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/ImageBuffer.h"
 #include "imagefiles/ByteSink.h"
 #include "core/Progress.h"
+#include "core/RowSource.h"
 #include "core/SaveParams.h"
 
 namespace vtl {
@@ -20,6 +22,13 @@ namespace vtl {
 using ReadFn = TImageBuffer (*)(ByteView data, const ProgressFn& progress);
 using WriteFn = void (*)(const TImageBuffer& image, const SaveParams& params, const std::string& extension,
                          ByteSink& out, const ProgressFn& progress);
+// The same, a row at a time, for codecs that can: a row reader gives the rows
+// as it decodes them from `data` (which must outlive it), a row writer takes
+// them from the top as it writes; commands that only read, turn and write a
+// picture then never hold it whole.
+using OpenRowsFn = std::unique_ptr<RowSource> (*)(ByteView data);
+using WriteRowsFn = void (*)(RowSource& rows, const SaveParams& params, const std::string& extension, ByteSink& out,
+                             const ProgressFn& progress);
 
 struct CodecEntry {
     const char* name;                     // "Windows Bitmap"
@@ -27,6 +36,8 @@ struct CodecEntry {
     std::vector<std::string> writeExts;
     ReadFn read = nullptr;
     WriteFn write = nullptr;
+    OpenRowsFn openRows = nullptr;
+    WriteRowsFn writeRows = nullptr;
 };
 
 // Every codec the program has, in one place: the routing reads it. The table

@@ -19,7 +19,7 @@ void quantize(const TImageBuffer& image, std::size_t colours, bool transparent, 
     TImageBuffer converted;  // the quantizer reads 24-bit pixels
     if (image.format() != PixelFormat::Rgb24) {
         converted.allocate(w, h, PixelFormat::Rgb24);
-        for (int y = 0; y < h; ++y) own::rowToBgr(image, y, converted.scanline(y));
+        for (int y = 0; y < h; ++y) rowToBgr(image, y, converted.scanline(y));
     }
     const TImageBuffer& rgb = image.format() == PixelFormat::Rgb24 ? image : converted;
     const TColorQuantizer quantizer(rgb, static_cast<int>(colours));

@@ -45,7 +45,7 @@ void writeIco(const TImageBuffer& image, const SaveParams&, const std::string&, 
     std::vector<std::uint8_t> bgr(static_cast<std::size_t>(w) * 3), mask(andStride * static_cast<std::size_t>(h), 0);
     for (int r = 0; r < h; ++r) {
         const int y = h - 1 - r;
-        own::rowToBgr(image, y, bgr.data());
+        rowToBgr(image, y, bgr.data());
         const std::uint8_t* a = alpha ? alpha->scanline(y) : nullptr;
         for (int x = 0; x < w; ++x) {
             const std::uint8_t av = a ? a[x] : 255;

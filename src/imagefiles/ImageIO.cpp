@@ -291,38 +291,109 @@ void writeFileAtomically(const std::string& path, const Bytes& data) {
     writeFileAtomically(path, [&](ByteSink& sink) { sink.append(data); });
 }
 
+namespace {
+
+// A picture file's bytes as its decoder reads them: a large file in the
+// file-mapped store (unless the temporary folder has no room for it), where
+// what the decoder has passed leaves memory; what it reads again comes back
+// from the store's file.
+class InputBytes {
+public:
+    explicit InputBytes(const std::string& path) {
+        // Picture memory for the file's bytes: a small file then costs a few
+        // huge page faults and no zero-fill before the read.
+        size_ = readWholeInto(path, data_, [](std::size_t size) {
+            if (size >= kMappedInputBytes) {
+                try {
+                    return PixelStorage::mapped(size);
+                } catch (const ImageError&) {
+                }
+            }
+            return PixelStorage(size);
+        });
+    }
+    ByteView bytes() const { return {data_.data(), size_}; }
+    // The decoder is `percent` through the file: what lies more than a few
+    // percent behind it leaves memory (readers look back a little).
+    void passed(int percent) {
+        if (data_.kind() != PixelStorage::Kind::Mapped) return;
+        constexpr int kKeptPercent = 5;
+        const std::size_t upTo = percent > kKeptPercent ? size_ / 100 * static_cast<std::size_t>(percent - kKeptPercent) : 0;
+        if (upTo > dropped_) {
+            data_.dropResident(dropped_, upTo);
+            dropped_ = upTo;
+        }
+    }
+
+private:
+    PixelStorage data_;
+    std::size_t size_ = 0;
+    std::size_t dropped_ = 0;
+};
+
+// A file's rows, its bytes leaving memory behind the decoder.
+class FileRows final : public RowSource {
+public:
+    FileRows(std::unique_ptr<InputBytes> bytes, std::unique_ptr<RowSource> rows)
+        : RowSource(rows->layout()), bytes_(std::move(bytes)), rows_(std::move(rows)) {}
+    const std::uint8_t* row(std::int32_t y) override {
+        const std::uint8_t* r = rows_->row(y);
+        passed(y);
+        return r;
+    }
+    void readRow(std::int32_t y, std::uint8_t* dst) override {
+        rows_->readRow(y, dst);
+        passed(y);
+    }
+
+private:
+    void passed(std::int32_t y) {
+        bytes_->passed(static_cast<int>(static_cast<std::int64_t>(y) * 100 / std::max(1, layout_.height)));
+    }
+
+    std::unique_ptr<InputBytes> bytes_;  // outlives rows_, which reads it
+    std::unique_ptr<RowSource> rows_;
+};
+
+}  // namespace
+
 bool TImageIO::LoadFromFile(const std::string& path, TImageBuffer& image) const {
     const CodecEntry* codec = codecForRead(lowerExtension(path));
     if (!codec) return false;
-    // Picture memory for the file's bytes: a small file then costs a few huge
-    // page faults and no zero-fill before the read; a large one goes to the
-    // mapped store unless the temporary folder has no room for it.
-    PixelStorage data;
-    const std::size_t n = readWholeInto(path, data, [](std::size_t size) {
-        if (size >= kMappedInputBytes) {
-            try {
-                return PixelStorage::mapped(size);
-            } catch (const ImageError&) {
-            }
-        }
-        return PixelStorage(size);
-    });
-    ProgressFn readProgress = progress;
-    if (data.kind() == PixelStorage::Kind::Mapped) {
-        // The file leaves memory behind the decoder, which mostly reads front
-        // to back: what it reads again comes back from the store's file.
-        readProgress = [&, dropped = std::size_t{0}](int percent) mutable {
-            constexpr int kKeptPercent = 5;  // kept behind the decoder's position, for readers that look back
-            const std::size_t upTo = percent > kKeptPercent ? n / 100 * static_cast<std::size_t>(percent - kKeptPercent) : 0;
-            if (upTo > dropped) {
-                data.dropResident(dropped, upTo);
-                dropped = upTo;
-            }
-            if (progress) progress(percent);
-        };
-    }
-    TImageBuffer decoded = codec->read(ByteView(data.data(), n), readProgress);
+    InputBytes data(path);
+    const ProgressFn readProgress = [&](int percent) {
+        data.passed(percent);
+        if (progress) progress(percent);
+    };
+    TImageBuffer decoded = codec->read(data.bytes(), readProgress);
     image = std::move(decoded);
+    return true;
+}
+
+bool TImageIO::CanOpenRows(const std::string& path) {
+    const CodecEntry* codec = codecForRead(lowerExtension(path));
+    return codec && codec->openRows;
+}
+
+bool TImageIO::CanSaveRows(const std::string& path) {
+    const CodecEntry* codec = codecForWrite(lowerExtension(path));
+    return codec && codec->writeRows;
+}
+
+std::unique_ptr<RowSource> TImageIO::OpenRows(const std::string& path) const {
+    const CodecEntry* codec = codecForRead(lowerExtension(path));
+    if (!codec || !codec->openRows) return nullptr;
+    auto data = std::make_unique<InputBytes>(path);
+    std::unique_ptr<RowSource> rows = codec->openRows(data->bytes());
+    return std::make_unique<FileRows>(std::move(data), std::move(rows));
+}
+
+bool TImageIO::SaveRowsToFile(const std::string& path, RowSource& rows) const {
+    const std::string ext = lowerExtension(path);
+    const CodecEntry* codec = codecForWrite(ext);
+    if (!codec || !codec->writeRows) return false;
+    if (rows.width() <= 0 || rows.height() <= 0) throw ImageError("cannot write " + path + ": the picture is empty");
+    writeFileAtomically(path, [&](ByteSink& sink) { codec->writeRows(rows, params, ext, sink, progress); });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "imagefiles/Codec.h"
@@ -25,6 +26,18 @@ public:
     // written beside the target and renamed over it, so a failed save leaves
     // any existing file untouched. Throws ImageError on failure.
     bool SaveToFile(const std::string& path, const TImageBuffer& image) const;
+
+    // The same a row at a time, for the formats whose codecs can (see
+    // CodecEntry): a command that reads, turns and writes a picture then never
+    // holds it whole. OpenRows gives null when the extension has no row
+    // reader, else the file's rows (its bytes leave memory behind them);
+    // SaveRowsToFile is false when the extension has no row writer. The
+    // errors are those of LoadFromFile and SaveToFile; a source's error
+    // during the save leaves any existing file untouched too.
+    static bool CanOpenRows(const std::string& path);
+    static bool CanSaveRows(const std::string& path);
+    std::unique_ptr<RowSource> OpenRows(const std::string& path) const;
+    bool SaveRowsToFile(const std::string& path, RowSource& rows) const;
 };
 
 // Whole-file helpers shared by the codecs' tests and tools.

@@ -350,7 +350,7 @@ void writeJpeg2000(const TImageBuffer& image, const SaveParams& params, const st
         if (gray) {
             for (OPJ_UINT32 x = 0; x < w; ++x) img.p->comps[0].data[base + x] = image.bit(static_cast<std::int32_t>(x), row) ? 255 : 0;
         } else {
-            libcodec::rowAsBgr(image, row, bgr.data());
+            rowToBgr(image, row, bgr.data());
             for (OPJ_UINT32 x = 0; x < w; ++x) {
                 img.p->comps[0].data[base + x] = bgr[3 * x + 2];
                 img.p->comps[1].data[base + x] = bgr[3 * x + 1];

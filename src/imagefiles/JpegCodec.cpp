@@ -66,13 +66,6 @@ struct DecompressGuard {
     ~DecompressGuard() { jpeg_destroy_decompress(&cinfo); }  // safe on a never-created struct
 };
 
-struct ReadWork {
-    TImageBuffer image;
-    std::vector<std::uint8_t> row;
-    std::int32_t minLongSide = 0;  // scaled decoding: the longer side wanted at least; 0 = full size
-    std::int32_t storedWidth = 0, storedHeight = 0;
-};
-
 // Each progressive scan is a pass over the whole picture; real files have a
 // dozen or so, a hostile one can list thousands.
 constexpr int kMaxJpegScans = 500;
@@ -111,12 +104,53 @@ void limitScans(j_common_ptr c) {
 
 std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
-void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const ProgressFn& progress) {
+// The rows of a JPEG file as libjpeg decodes them. Every member function that
+// calls into libjpeg sets the jump first and keeps only trivially destructible
+// locals.
+class JpegRows final : public RowSource {
+public:
+    // minLongSide > 0: scaled decoding, the longer side at least that long.
+    JpegRows(ByteView data, std::int32_t minLongSide) : RowSource({}) {
+        if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
+            throw ImageError("JPEG: not a JPEG file (no start-of-image marker)");
+        installErrors(err_, reinterpret_cast<jpeg_common_struct*>(&guard_.cinfo));
+        if (setjmp(err_.jump)) throw ImageError(std::string("JPEG: ") + err_.message);
+        open(data, minLongSide);
+    }
+
+    std::int32_t storedWidth = 0, storedHeight = 0;
+
+    const std::uint8_t* row(std::int32_t y) override {
+        rowOut_.resize(layout_.rowBytes());
+        readRow(y, rowOut_.data());
+        return rowOut_.data();
+    }
+
+    void readRow(std::int32_t, std::uint8_t* dst) override {
+        target_ = dst;  // a member: a local could be clobbered by the jump
+        if (setjmp(err_.jump)) throw ImageError(std::string("JPEG: ") + err_.message);
+        decodeRow();
+    }
+
+private:
+    void open(ByteView data, std::int32_t minLongSide);
+    void decodeRow();
+
+    DecompressGuard guard_;
+    ErrorManager err_;
+    jpeg_progress_mgr scans_{};
+    bool cmyk_ = false, inverted_ = false, decodedAsRead_ = false;
+    JDIMENSION lastBlockRows_ = 0;
+    std::vector<std::uint8_t> cmykRow_, rowOut_;
+    std::uint8_t* target_ = nullptr;
+};
+
+void JpegRows::open(ByteView data, std::int32_t minLongSide) {
+    jpeg_decompress_struct& cinfo = guard_.cinfo;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxJpegWorkBytes;
-    jpeg_progress_mgr scans{};
-    scans.progress_monitor = &limitScans;
-    cinfo.progress = &scans;
+    scans_.progress_monitor = &limitScans;
+    cinfo.progress = &scans_;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
     const std::uint64_t perByte = cinfo.arith_code ? kMaxJpegArithmeticPixelsPerByte : kMaxJpegPixelsPerByte;
@@ -125,69 +159,68 @@ void decode(jpeg_decompress_struct& cinfo, ByteView data, ReadWork& work, const 
         throw ImageError("JPEG: the file holds too little data for a picture of " + std::to_string(cinfo.image_width) +
                          " x " + std::to_string(cinfo.image_height));
     libcodec::checkPictureSize(cinfo.image_width, cinfo.image_height, 24, "JPEG");
-    work.storedWidth = static_cast<std::int32_t>(cinfo.image_width);
-    work.storedHeight = static_cast<std::int32_t>(cinfo.image_height);
-    if (work.minLongSide > 0) {
+    storedWidth = static_cast<std::int32_t>(cinfo.image_width);
+    storedHeight = static_cast<std::int32_t>(cinfo.image_height);
+    if (minLongSide > 0) {
         // The IDCT scales by 1/2, 1/4 or 1/8 for free: take the smallest that
         // still leaves enough pixels to shrink from.
-        const auto longSide = std::max(work.storedWidth, work.storedHeight);
+        const auto longSide = std::max(storedWidth, storedHeight);
         unsigned denom = 8;
         while (denom > 1 && (longSide + static_cast<std::int32_t>(denom) - 1) / static_cast<std::int32_t>(denom) <
-                                work.minLongSide)
+                                minLongSide)
             denom /= 2;
         cinfo.scale_num = 1;
         cinfo.scale_denom = denom;
         cinfo.do_fancy_upsampling = FALSE;
     }
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cmyk_ = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Adobe's applications store CMYK inverted (0 = full ink) and say so with their marker.
-    const bool inverted = cmyk && cinfo.saw_Adobe_marker;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    inverted_ = cmyk_ && cinfo.saw_Adobe_marker;
+    cinfo.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     // A progressive file has been read whole by now; if it ended early, some
     // coefficients never got their last refinement (coef_bits not 0).
     if (cinfo.progressive_mode && cinfo.coef_bits) {
-        const auto* err = reinterpret_cast<const ErrorManager*>(cinfo.err);
-        for (int c = 0; err->sawEnd && c < cinfo.num_components; ++c)
+        for (int c = 0; err_.sawEnd && c < cinfo.num_components; ++c)
             for (int k = 0; k < DCTSIZE2; ++k)
                 if (cinfo.coef_bits[c][k] != 0) throw ImageError("JPEG: the file is truncated");
     }
-    const auto w = static_cast<std::int32_t>(cinfo.output_width);
-    const auto h = static_cast<std::int32_t>(cinfo.output_height);
-    work.image = TImageBuffer(w, h, PixelFormat::Rgb24);
-    if (cmyk) work.row.resize(static_cast<std::size_t>(w) * 4);
+    layout_.width = static_cast<std::int32_t>(cinfo.output_width);
+    layout_.height = static_cast<std::int32_t>(cinfo.output_height);
+    layout_.format = PixelFormat::Rgb24;
+    if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {
+        const double scale = cinfo.density_unit == 2 ? 2.54 : 1.0;
+        layout_.dpiX = cinfo.X_density * scale;
+        layout_.dpiY = cinfo.Y_density * scale;
+    }
+    if (cmyk_) cmykRow_.resize(static_cast<std::size_t>(layout_.width) * 4);
+    decodedAsRead_ = !cinfo.buffered_image && !jpeg_has_multiple_scans(&cinfo);
+    lastBlockRows_ = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
+}
+
+void JpegRows::decodeRow() {
+    jpeg_decompress_struct& cinfo = guard_.cinfo;
+    std::uint8_t* dst = target_;
+    if (cinfo.output_scanline >= cinfo.output_height) throw ImageError("JPEG: no rows left to read");
     // Data that runs out is padded by libjpeg: Huffman coding then warns (see
     // onJpegMessage), arithmetic coding does not. In a file decoded as it is
     // read, the end may only come in the last row of blocks; sooner, the file
     // is truncated, and the rest of a huge declared picture would be padding.
-    const auto* readErr = reinterpret_cast<const ErrorManager*>(cinfo.err);
-    const bool decodedAsRead = !cinfo.buffered_image && !jpeg_has_multiple_scans(&cinfo);
-    const auto lastBlockRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        if (decodedAsRead && readErr->sawEnd && cinfo.output_height - cinfo.output_scanline > lastBlockRows)
-            throw ImageError("JPEG: the file is truncated");
-        const auto y = static_cast<std::int32_t>(cinfo.output_scanline);
-        std::uint8_t* dst = work.image.scanline(y);
-        JSAMPROW target = cmyk ? work.row.data() : dst;
-        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) throw ImageError("JPEG: the decoder stopped early");
-        if (cmyk) {
-            const std::uint8_t* s = work.row.data();
-            for (std::int32_t x = 0; x < w; ++x, s += 4, dst += 3) {
-                const unsigned c = inverted ? s[0] : 255u - s[0], m = inverted ? s[1] : 255u - s[1],
-                               ye = inverted ? s[2] : 255u - s[2], k = inverted ? s[3] : 255u - s[3];
-                dst[0] = mul255(ye, k);
-                dst[1] = mul255(m, k);
-                dst[2] = mul255(c, k);
-            }
+    if (decodedAsRead_ && err_.sawEnd && cinfo.output_height - cinfo.output_scanline > lastBlockRows_)
+        throw ImageError("JPEG: the file is truncated");
+    JSAMPROW target = cmyk_ ? cmykRow_.data() : dst;
+    if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) throw ImageError("JPEG: the decoder stopped early");
+    if (cmyk_) {
+        const std::uint8_t* s = cmykRow_.data();
+        const bool inv = inverted_;
+        for (std::int32_t x = 0; x < layout_.width; ++x, s += 4, dst += 3) {
+            const unsigned c = inv ? s[0] : 255u - s[0], m = inv ? s[1] : 255u - s[1], ye = inv ? s[2] : 255u - s[2],
+                           k = inv ? s[3] : 255u - s[3];
+            dst[0] = mul255(ye, k);
+            dst[1] = mul255(m, k);
+            dst[2] = mul255(c, k);
         }
-        reportProgress(progress, y, 0, h);
     }
-    if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {
-        const double scale = cinfo.density_unit == 2 ? 2.54 : 1.0;
-        work.image.dpiX = cinfo.X_density * scale;
-        work.image.dpiY = cinfo.Y_density * scale;
-    }
-    cinfo.progress = nullptr;  // `scans` ends here
 }
 
 // Compressed bytes go to a fixed buffer and from there into the file.
@@ -240,8 +273,9 @@ struct WriteWork {
 
 unsigned density(double dpi) { return static_cast<unsigned>(std::clamp(std::lround(dpi), 1L, 65535L)); }
 
-void encode(jpeg_compress_struct& cinfo, const TImageBuffer& image, const SaveParams& params, WriteWork& work,
+void encode(jpeg_compress_struct& cinfo, RowSource& rows, const SaveParams& params, WriteWork& work,
             const ProgressFn& progress) {
+    const RowLayout& image = rows.layout();
     jpeg_create_compress(&cinfo);
     work.dest.out = work.out;
     work.dest.pub.init_destination = &initDestination;
@@ -249,9 +283,9 @@ void encode(jpeg_compress_struct& cinfo, const TImageBuffer& image, const SavePa
     work.dest.pub.term_destination = &termDestination;
     cinfo.dest = &work.dest.pub;
     // A black-and-white picture goes out as 8-bit grey: JPEG has no 1-bit form.
-    const bool gray = image.format() == PixelFormat::Bw1;
-    const auto w = image.width();
-    const auto h = image.height();
+    const bool gray = image.format == PixelFormat::Bw1;
+    const auto w = image.width;
+    const auto h = image.height;
     cinfo.image_width = static_cast<JDIMENSION>(w);
     cinfo.image_height = static_cast<JDIMENSION>(h);
     cinfo.input_components = gray ? 1 : 3;
@@ -268,14 +302,16 @@ void encode(jpeg_compress_struct& cinfo, const TImageBuffer& image, const SavePa
     jpeg_start_compress(&cinfo, TRUE);
     work.row.resize(static_cast<std::size_t>(w) * 3);
     for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* src = rows.row(y);
         JSAMPROW row;
         if (gray) {
-            for (std::int32_t x = 0; x < w; ++x) work.row[static_cast<std::size_t>(x)] = image.bit(x, y) ? 255 : 0;
+            for (std::int32_t x = 0; x < w; ++x)
+                work.row[static_cast<std::size_t>(x)] = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
             row = work.row.data();
-        } else if (image.format() == PixelFormat::Rgb24) {
-            row = const_cast<std::uint8_t*>(image.scanline(y));  // read only by libjpeg
+        } else if (image.format == PixelFormat::Rgb24) {
+            row = const_cast<std::uint8_t*>(src);  // read only by libjpeg
         } else {
-            libcodec::rowAsBgr(image, y, work.row.data());
+            rowToBgr(src, w, image.format, image.palette, work.row.data());
             row = work.row.data();
         }
         jpeg_write_scanlines(&cinfo, &row, 1);
@@ -287,44 +323,32 @@ void encode(jpeg_compress_struct& cinfo, const TImageBuffer& image, const SavePa
 }  // namespace
 
 TImageBuffer readJpeg(ByteView data, const ProgressFn& progress) {
-    if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
-        throw ImageError("JPEG: not a JPEG file (no start-of-image marker)");
-    DecompressGuard guard;
-    ErrorManager err;
-    installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
-    ReadWork work;
-    if (setjmp(err.jump)) throw ImageError(std::string("JPEG: ") + err.message);
     try {
-        decode(guard.cinfo, data, work, progress);
+        JpegRows rows(data, 0);
+        return collectRows(rows, progress);
     } catch (const std::bad_alloc&) {
         throw ImageError("JPEG: not enough memory for the picture");
     }
-    return std::move(work.image);
 }
+
+std::unique_ptr<RowSource> openJpegRows(ByteView data) { return std::make_unique<JpegRows>(data, 0); }
 
 TImageBuffer readJpegScaled(ByteView data, std::int32_t minLongSide, std::int32_t& storedWidth,
                             std::int32_t& storedHeight) {
-    if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
-        throw ImageError("JPEG: not a JPEG file (no start-of-image marker)");
-    DecompressGuard guard;
-    ErrorManager err;
-    installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
-    ReadWork work;
-    work.minLongSide = std::max<std::int32_t>(minLongSide, 1);
-    if (setjmp(err.jump)) throw ImageError(std::string("JPEG: ") + err.message);
     try {
-        decode(guard.cinfo, data, work, {});
+        JpegRows rows(data, std::max<std::int32_t>(minLongSide, 1));
+        TImageBuffer image = collectRows(rows);
+        storedWidth = rows.storedWidth;
+        storedHeight = rows.storedHeight;
+        return image;
     } catch (const std::bad_alloc&) {
         throw ImageError("JPEG: not enough memory for the picture");
     }
-    storedWidth = work.storedWidth;
-    storedHeight = work.storedHeight;
-    return std::move(work.image);
 }
 
-void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
-               const ProgressFn& progress) {
-    if (image.empty()) throw ImageError("JPEG: the picture is empty");
+void writeJpegRows(RowSource& rows, const SaveParams& params, const std::string&, ByteSink& out,
+                   const ProgressFn& progress) {
+    if (rows.width() <= 0 || rows.height() <= 0) throw ImageError("JPEG: the picture is empty");
     CompressGuard guard;
     ErrorManager err;
     installErrors(err, reinterpret_cast<jpeg_common_struct*>(&guard.cinfo));
@@ -334,7 +358,13 @@ void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::s
         if (!out.failure().empty()) throw SinkError(out.failure());
         throw ImageError(std::string("JPEG: ") + err.message);
     }
-    encode(guard.cinfo, image, params, work, progress);
+    encode(guard.cinfo, rows, params, work, progress);
+}
+
+void writeJpeg(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
+               const ProgressFn& progress) {
+    PictureRows rows(image);
+    writeJpegRows(rows, params, extension, out, progress);
 }
 
 }  // namespace vtl

@@ -24,40 +24,6 @@ void checkPictureSize(std::int64_t width, std::int64_t height, int bitsPerPixel,
                          std::to_string(height) + ")");
 }
 
-void rowAsBgr(const TImageBuffer& image, std::int32_t y, std::uint8_t* bgr) {
-    const std::uint8_t* src = image.scanline(y);
-    const std::int32_t w = image.width();
-    switch (image.format()) {
-    case PixelFormat::Rgb24:
-        std::memcpy(bgr, src, static_cast<std::size_t>(w) * 3);
-        return;
-    case PixelFormat::Bw1:
-        for (std::int32_t x = 0; x < w; ++x) {
-            const std::uint8_t v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-            bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = v;
-        }
-        return;
-    case PixelFormat::Gray8:
-        for (std::int32_t x = 0; x < w; ++x) bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = src[x];
-        return;
-    case PixelFormat::Gray16:
-        for (std::int32_t x = 0; x < w; ++x) {
-            std::uint16_t v;
-            std::memcpy(&v, src + 2 * x, 2);
-            bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = static_cast<std::uint8_t>(v >> 8);
-        }
-        return;
-    case PixelFormat::Pal8:
-        for (std::int32_t x = 0; x < w; ++x) {
-            const std::uint32_t c = src[x] < image.palette.size() ? image.palette[src[x]] : 0;
-            bgr[3 * x] = static_cast<std::uint8_t>(c >> 16);
-            bgr[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
-            bgr[3 * x + 2] = static_cast<std::uint8_t>(c);
-        }
-        return;
-    }
-}
-
 void clearBw1Padding(std::uint8_t* row, std::int32_t width) {
     const int used = width & 7;
     if (used) row[width >> 3] &= static_cast<std::uint8_t>(0xFF00u >> used);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ImageBuffer.h"
+#include "core/RowSource.h"
 
 // Helpers shared by the codecs built on Debian's image libraries.
 namespace vtl::libcodec {
@@ -14,11 +15,6 @@ std::size_t checkedMul(std::size_t a, std::size_t b, const std::string& what);
 // checkedDimensions, and also refuses a picture whose pixels would exceed
 // what a picture buffer may hold, with the format named in the message.
 void checkPictureSize(std::int64_t width, std::int64_t height, int bitsPerPixel, const char* format);
-
-// Row y of any picture as blue, green, red bytes (width * 3 of them): the
-// writers take 24-bit and 1-bit pictures but also cope with the other formats
-// a buffer can hold.
-void rowAsBgr(const TImageBuffer& image, std::int32_t y, std::uint8_t* bgr);
 
 // Clears the padding bits after the last pixel of a 1-bit row so that equal
 // pictures compare equal byte for byte.

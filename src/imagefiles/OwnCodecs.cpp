@@ -13,40 +13,6 @@ void rowProgress(const ProgressFn& progress, int row, int rows) {
     if (progress) progress(std::clamp(progressPercent(row, 0, rows), 0, 100));
 }
 
-void rowToBgr(const TImageBuffer& image, int y, std::uint8_t* bgr) {
-    const std::uint8_t* src = image.scanline(y);
-    const int w = image.width();
-    switch (image.format()) {
-    case PixelFormat::Rgb24:
-        std::memcpy(bgr, src, static_cast<std::size_t>(w) * 3);
-        return;
-    case PixelFormat::Bw1:
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-            bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = v;
-        }
-        return;
-    case PixelFormat::Gray8:
-        for (int x = 0; x < w; ++x) bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = src[x];
-        return;
-    case PixelFormat::Gray16:
-        for (int x = 0; x < w; ++x) {
-            std::uint16_t v;
-            std::memcpy(&v, src + 2 * x, 2);
-            bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = static_cast<std::uint8_t>(v >> 8);
-        }
-        return;
-    case PixelFormat::Pal8:
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t c = src[x] < image.palette.size() ? image.palette[src[x]] : 0;
-            bgr[3 * x] = static_cast<std::uint8_t>(c >> 16);
-            bgr[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
-            bgr[3 * x + 2] = static_cast<std::uint8_t>(c);
-        }
-        return;
-    }
-}
-
 int entryGray(std::uint32_t c) {
     return grayValue(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
@@ -130,7 +96,9 @@ void appendOwnCodecEntries(std::vector<CodecEntry>& t) {
                  {".pxm", ".ppm", ".pgm", ".pbm"},
                  {".pxm", ".ppm", ".pgm", ".pbm"},
                  readPnm,
-                 writePnm});
+                 writePnm,
+                 openPnmRows,
+                 writePnmRows});
     t.push_back({"Windows Icon", {".ico"}, {".ico"}, readIco, writeIco});
     t.push_back({"Windows Cursor", {".cur"}, {}, readIco, nullptr});
 }

@@ -24,8 +24,11 @@ TImageBuffer readTga(ByteView data, const ProgressFn& progress);
 void writeTga(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
 TImageBuffer readPnm(ByteView data, const ProgressFn& progress);
+std::unique_ptr<RowSource> openPnmRows(ByteView data);
 void writePnm(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
+void writePnmRows(RowSource& rows, const SaveParams& params, const std::string& extension, ByteSink& out,
+                  const ProgressFn& progress);
 // Icons and cursors share one reader: the directory layout is the same.
 TImageBuffer readIco(ByteView data, const ProgressFn& progress);
 void writeIco(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
@@ -99,9 +102,6 @@ inline void putLe32(Bytes& out, std::uint32_t v) {
 
 // Per-row progress; the shared formula overshoots 100 on one-row pictures.
 void rowProgress(const ProgressFn& progress, int row, int rows);
-
-// One row of any picture format as blue, green, red bytes (width x 3).
-void rowToBgr(const TImageBuffer& image, int y, std::uint8_t* bgr);
 
 // Gray of a palette entry 00BBGGRR, for deciding which of two entries is lighter.
 int entryGray(std::uint32_t colour);

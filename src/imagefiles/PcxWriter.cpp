@@ -69,7 +69,7 @@ void writePcx(const TImageBuffer& image, const SaveParams& params, const std::st
             std::copy_n(image.scanline(y), (static_cast<std::size_t>(w) + 7) / 8, line.begin());
             encodeLine(line.data(), bpl, rle, out);
         } else {
-            own::rowToBgr(image, y, bgr.data());
+            rowToBgr(image, y, bgr.data());
             for (int plane = 2; plane >= 0; --plane) {  // red, green, blue planes
                 for (int x = 0; x < w; ++x) line[static_cast<std::size_t>(x)] = bgr[3 * static_cast<std::size_t>(x) + static_cast<std::size_t>(plane)];
                 encodeLine(line.data(), bpl, rle, out);

@@ -218,7 +218,7 @@ void encode(png_structp png, png_infop info, const TImageBuffer& image, const Sa
                 // libpng reads the row and never writes to it.
                 png_write_row(png, const_cast<std::uint8_t*>(image.scanline(row)));
             } else {
-                libcodec::rowAsBgr(image, row, work.bgr.data());
+                rowToBgr(image, row, work.bgr.data());
                 if (alpha) {
                     const std::uint8_t* a = alpha->scanline(row);
                     for (png_uint_32 x = 0; x < w; ++x) {

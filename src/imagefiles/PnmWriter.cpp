@@ -9,12 +9,13 @@ namespace vtl {
 // The extension names the kind: .pbm bitmap (pictures thresholded at grey
 // 128), .pgm grey map, .ppm pixmap; .pxm follows the picture (1-bit as a
 // bitmap, anything else as a pixmap). All are written binary with maxval 255.
-void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& extension, ByteSink& sink,
-              const ProgressFn& progress) {
+void writePnmRows(RowSource& rows, const SaveParams&, const std::string& extension, ByteSink& sink,
+                  const ProgressFn& progress) {
     Bytes& out = sink.bytes();
-    if (image.empty()) own::fail("PNM", "cannot write an empty picture");
-    const int w = image.width(), h = image.height();
-    const bool bwPicture = image.format() == PixelFormat::Bw1;
+    const RowLayout& layout = rows.layout();
+    if (layout.width <= 0 || layout.height <= 0) own::fail("PNM", "cannot write an empty picture");
+    const int w = layout.width, h = layout.height;
+    const bool bwPicture = layout.format == PixelFormat::Bw1;
     char kind = bwPicture ? '4' : '6';
     if (extension == ".pbm") kind = '4';
     else if (extension == ".pgm") kind = '5';
@@ -28,12 +29,12 @@ void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& e
     std::vector<std::uint8_t> bgr(static_cast<std::size_t>(w) * 3);
     const std::size_t pbmRow = (static_cast<std::size_t>(w) + 7) / 8;
     for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = rows.row(y);
         if (kind == '4' && bwPicture) {
-            const std::uint8_t* src = image.scanline(y);
             for (std::size_t i = 0; i < pbmRow; ++i) out.push_back(static_cast<std::uint8_t>(~src[i]));  // PBM 1 = black
             if (w & 7) out.back() &= static_cast<std::uint8_t>(0xFF << (8 - (w & 7)));
         } else {
-            own::rowToBgr(image, y, bgr.data());
+            rowToBgr(src, w, layout.format, layout.palette, bgr.data());
             if (kind == '6') {
                 const std::size_t start = out.size();
                 out.resize(start + 3 * static_cast<std::size_t>(w));
@@ -60,6 +61,12 @@ void writePnm(const TImageBuffer& image, const SaveParams&, const std::string& e
         own::rowProgress(progress, y, h);
         sink.flush();
     }
+}
+
+void writePnm(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& sink,
+              const ProgressFn& progress) {
+    PictureRows rows(image);
+    writePnmRows(rows, params, extension, sink, progress);
 }
 
 }  // namespace vtl

@@ -57,7 +57,7 @@ void writeTga(const TImageBuffer& image, const SaveParams& params, const std::st
     std::vector<std::uint8_t> bgr(static_cast<std::size_t>(w) * 3), row(static_cast<std::size_t>(w) * bytes);
     for (int r = 0; r < h; ++r) {
         const int y = h - 1 - r;
-        own::rowToBgr(image, y, bgr.data());
+        rowToBgr(image, y, bgr.data());
         if (bytes == 1) {
             for (int x = 0; x < w; ++x) row[static_cast<std::size_t>(x)] = bgr[3 * static_cast<std::size_t>(x)];
         } else if (bytes == 3) {

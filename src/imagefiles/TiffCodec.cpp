@@ -667,7 +667,7 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
                 for (std::size_t i = 0; i < rowBytes; ++i) d[i] = static_cast<std::uint8_t>(~src[i]);
                 if (w & 7) d[rowBytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (w & 7));
             } else {
-                libcodec::rowAsBgr(image, y, bgr.data());
+                rowToBgr(image, y, bgr.data());
                 const std::uint8_t* a = alphaImg ? alphaImg->scanline(y) : nullptr;
                 for (std::uint32_t x = 0; x < w; ++x, d += spp) {
                     d[0] = bgr[3 * x + 2];

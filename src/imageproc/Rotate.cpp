@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -114,149 +116,283 @@ void shearLine(const std::uint8_t* src, std::int32_t n, std::uint8_t* dst, std::
     if (a > 0 && tail >= 0 && tail < len) blend<CH>(dst + static_cast<std::size_t>(tail) * CH, prev, fill, a, b);
 }
 
-template <int CH>
-TImageBuffer shearRotate(const TImageBuffer& src, double c, bool interpolate, const std::uint8_t* fill,
-                         const ProgressFn& progress) {
-    const std::int32_t w = src.width(), h = src.height();
-    const double theta = c * std::numbers::pi / 180;
-    const double hs = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
-    const double ls = std::abs(std::sin(theta));
-    const ShearSizes z = shearSizes(w, h, c);
-    const bool pos = theta > 0;
-    const double total = static_cast<double>(h) + z.m + z.t;
-    auto report = [&](double step) {
-        if (progress) progress(static_cast<int>(step * 100 / total));
-    };
+// The three shears of a byte picture (3 or 1 channels) by c degrees (-45..45,
+// not 0), made band by band from the source's rows in order. The first shear
+// of a source row depends on that row alone, and a row of the result needs the
+// first shear's rows within a window of the second shear's largest shift, so
+// only that window is kept, in a ring of rows: neither the source nor the
+// first shear is ever needed whole.
+class ShearRotation {
+public:
+    ShearRotation(RowSource& src, double c, bool interpolate, const std::uint8_t* fill)
+        : src_(src), ch_(src.format() == PixelFormat::Rgb24 ? 3 : 1), interpolate_(interpolate), fill_(fill) {
+        w_ = src.width();
+        h_ = src.height();
+        const double theta = c * std::numbers::pi / 180;
+        hs_ = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
+        const double ls = std::abs(std::sin(theta));
+        z_ = shearSizes(w_, h_, c);
+        pos_ = theta > 0;
+        lineBytes_ = static_cast<std::size_t>(z_.m) * static_cast<std::size_t>(ch_);
 
-    // First shear: rows slide right.
-    TImageBuffer b1 = layoutLike(src, z.m, h);
-    parallelFor(
-        h, static_cast<std::size_t>(z.m) * CH,
-        [&](std::int32_t r0, std::int32_t r1) {
-            for (std::int32_t r = r0; r < r1; ++r) {
-                const double o = pos ? hs * r : hs * (h - r);
-                const std::int32_t s = roundEven(o);
-                const int a = static_cast<int>((o - s) * kOne);
-                std::uint8_t* d = b1.scanline(r);
-                fillMargins<CH>(d, z.m, w, s, fill);
-                shearLine<CH>(src.scanline(r), w, d, z.m, s, a, interpolate, fill);
+        // Second shear: columns slide down, each by its shift, blended with
+        // the row above when interpolating.
+        std::vector<int> wa(static_cast<std::size_t>(z_.m));
+        std::int32_t minShift = 0, maxShift = 0;
+        for (std::int32_t x = 0; x < z_.m; ++x) {
+            const double k = pos_ ? ls * (z_.m - x) : ls * x;
+            const std::int32_t rk = roundEven(k);
+            const std::int32_t sh = rk - z_.u;
+            wa[static_cast<std::size_t>(x)] = roundEven((k - rk) * kOne);
+            minShift = x == 0 ? sh : std::min(minShift, sh);
+            maxShift = x == 0 ? sh : std::max(maxShift, sh);
+            // Runs of columns with one shift: a row of the result takes each
+            // run from one row of the first shear.
+            if (runs_.empty() || runs_.back().shift != sh) runs_.push_back({x, x + 1, sh});
+            else runs_.back().x1 = x + 1;
+        }
+        minShift_ = minShift;
+        trailing_.resize(static_cast<std::size_t>(z_.m));
+        for (std::int32_t x = 0; x < z_.m; ++x) trailing_[static_cast<std::size_t>(x)] = wa[static_cast<std::size_t>(x)] > 0;
+        fillLine_.resize(lineBytes_);
+        fillRow(fillLine_.data(), z_.m);
+        if (interpolate_) {
+            weights_.resize(lineBytes_);
+            for (std::int32_t x = 0; x < z_.m; ++x) {
+                const int wx = wa[static_cast<std::size_t>(x)];
+                for (int k = 0; k < ch_; ++k)
+                    weights_[static_cast<std::size_t>(x) * static_cast<std::size_t>(ch_) + static_cast<std::size_t>(k)] =
+                        detail::packShearWeights(wx, kOne - wx);
             }
-        },
-        [&](std::int32_t done) { report(done); });
-
-    // Second shear: columns slide down. Done row by row for the cache; the
-    // blend partner is the row above in the first buffer when that row landed.
-    std::vector<std::int32_t> shift(static_cast<std::size_t>(z.m));
-    std::vector<int> wa(static_cast<std::size_t>(z.m));
-    for (std::int32_t x = 0; x < z.m; ++x) {
-        const double k = pos ? ls * (z.m - x) : ls * x;
-        const std::int32_t rk = roundEven(k);
-        shift[static_cast<std::size_t>(x)] = rk - z.u;
-        wa[static_cast<std::size_t>(x)] = roundEven((k - rk) * kOne);
+        }
+        // Rows of the result are made in bands of a few megabytes; the ring
+        // holds the first shear's rows that a band needs.
+        constexpr std::size_t kBandBytes = 4u << 20;
+        constexpr std::int32_t kMinBandRows = 16, kMaxBandRows = 256;
+        const std::size_t outLine = static_cast<std::size_t>(z_.A) * static_cast<std::size_t>(ch_);
+        band_ = static_cast<std::int32_t>(
+            std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(outLine, 1), kMinBandRows, kMaxBandRows));
+        const std::int64_t window = std::int64_t{band_} + (maxShift - minShift) + 2;
+        ringRows_ = static_cast<std::int32_t>(std::min<std::int64_t>(h_, window));
+        ring_.resize(static_cast<std::size_t>(ringRows_) * lineBytes_);
+        if (!src.rowsStay()) staging_.resize(static_cast<std::size_t>(band_) * static_cast<std::size_t>(w_) * ch_);
     }
-    // A row of the result takes each column from a row of the first buffer
-    // that moves by one every few columns: runs of columns with one shift.
-    // Each output row is gathered run by run into a line of current pixels
-    // and one of their blend partners, then blended in one pass with the
-    // columns' weights. Fill on both sides leaves the fill colour exactly.
+
+    std::int32_t width() const { return z_.A; }
+    std::int32_t height() const { return z_.t; }
+    std::int32_t bandRows() const { return band_; }
+
+    // Makes rows [y0, y1) of the result, y0 where the last call ended, each
+    // into out(y).
+    void make(std::int32_t y0, std::int32_t y1, const std::function<std::uint8_t*(std::int32_t)>& out,
+              const ProgressFn& progress = {}) {
+        for (std::int32_t b0 = y0; b0 < y1; b0 += band_) {
+            const std::int32_t b1 = std::min(y1, b0 + band_);
+            // The band's rows take first-shear rows up to b1 - 1 - minShift.
+            firstShearUpTo(std::min<std::int64_t>(h_, std::int64_t{b1} - minShift_));
+            parallelFor(b1 - b0, (static_cast<std::size_t>(z_.A) + 2 * static_cast<std::size_t>(z_.m)) * ch_,
+                        [&](std::int32_t r0, std::int32_t r1) {
+                            std::vector<std::uint8_t> line(lineBytes_), prev(interpolate_ ? lineBytes_ : 0),
+                                cur(interpolate_ ? lineBytes_ : 0);
+                            for (std::int32_t y = b0 + r0; y < b0 + r1; ++y) {
+                                secondShearRow(y, line.data(), prev.data(), cur.data());
+                                thirdShearRow(y, line.data(), out(y));
+                            }
+                        });
+            if (progress) progress(progressPercent(b1 - 1, 0, z_.t));
+        }
+    }
+
+private:
     struct Run {
         std::int32_t x0, x1, shift;
     };
-    std::vector<Run> runs;
-    for (std::int32_t x = 0; x < z.m; ++x) {
-        const std::int32_t sh = shift[static_cast<std::size_t>(x)];
-        if (runs.empty() || runs.back().shift != sh) runs.push_back({x, x + 1, sh});
-        else runs.back().x1 = x + 1;
+
+    const std::uint8_t* firstShear(std::int32_t r) const {
+        return ring_.data() + static_cast<std::size_t>(r % ringRows_) * lineBytes_;
     }
-    const std::size_t lineBytes = static_cast<std::size_t>(z.m) * CH;
-    std::vector<std::uint8_t> fillLine(lineBytes);
-    fillRow<CH>(fillLine.data(), z.m, fill);
-    std::vector<std::int32_t> weights;
-    if (interpolate) {
-        weights.resize(lineBytes);
-        for (std::int32_t x = 0; x < z.m; ++x) {
-            const int wx = wa[static_cast<std::size_t>(x)];
-            for (int k = 0; k < CH; ++k)
-                weights[static_cast<std::size_t>(x) * CH + static_cast<std::size_t>(k)] =
-                    detail::packShearWeights(wx, kOne - wx);
+    std::uint8_t* firstShear(std::int32_t r) { return ring_.data() + static_cast<std::size_t>(r % ringRows_) * lineBytes_; }
+
+    void fillRow(std::uint8_t* d, std::int32_t n) const {
+        ch_ == 3 ? vtl::fillRow<3>(d, n, fill_) : vtl::fillRow<1>(d, n, fill_);
+    }
+
+    // Rows slide right: source row r into the ring.
+    void firstShearRow(std::int32_t r, const std::uint8_t* src) {
+        const double o = pos_ ? hs_ * r : hs_ * (h_ - r);
+        const std::int32_t s = roundEven(o);
+        const int a = static_cast<int>((o - s) * kOne);
+        std::uint8_t* d = firstShear(r);
+        if (ch_ == 3) {
+            fillMargins<3>(d, z_.m, w_, s, fill_);
+            shearLine<3>(src, w_, d, z_.m, s, a, interpolate_, fill_);
+        } else {
+            fillMargins<1>(d, z_.m, w_, s, fill_);
+            shearLine<1>(src, w_, d, z_.m, s, a, interpolate_, fill_);
         }
     }
-    // Shear 2 row r into `line`.
-    auto shear2Row = [&](std::int32_t r, std::uint8_t* line, std::uint8_t* prev, std::uint8_t* curLine) {
-        std::uint8_t* cur = interpolate ? curLine : line;
-        for (const Run& run : runs) {
+
+    // The first shear of every source row below `upTo`, a band of rows at a
+    // time across the threads; rows that do not stay are copied first.
+    void firstShearUpTo(std::int64_t upTo) {
+        while (done_ < upTo) {
+            const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(band_, upTo - done_));
+            const std::int32_t r0 = done_;
+            const std::size_t srcLine = static_cast<std::size_t>(w_) * static_cast<std::size_t>(ch_);
+            std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i) {
+                const std::uint8_t* p = src_.row(r0 + i);
+                if (!staging_.empty()) {
+                    std::uint8_t* copy = staging_.data() + static_cast<std::size_t>(i) * srcLine;
+                    std::memcpy(copy, p, srcLine);
+                    p = copy;
+                }
+                rows[static_cast<std::size_t>(i)] = p;
+            }
+            parallelFor(n, lineBytes_, [&](std::int32_t i0, std::int32_t i1) {
+                for (std::int32_t i = i0; i < i1; ++i) firstShearRow(r0 + i, rows[static_cast<std::size_t>(i)]);
+            });
+            done_ += n;
+        }
+    }
+
+    // Second shear row r into `line`; `prev` and `cur` are scratch lines when
+    // interpolating. Fill on both sides leaves the fill colour exactly.
+    void secondShearRow(std::int32_t r, std::uint8_t* line, std::uint8_t* prev, std::uint8_t* curLine) const {
+        const auto ch = static_cast<std::size_t>(ch_);
+        std::uint8_t* cur = interpolate_ ? curLine : line;
+        for (const Run& run : runs_) {
             const std::int32_t y = r - run.shift;
-            const std::size_t off = static_cast<std::size_t>(run.x0) * CH;
-            const std::size_t len = static_cast<std::size_t>(run.x1 - run.x0) * CH;
-            if (y >= 0 && y < h) {
-                std::memcpy(cur + off, b1.scanline(y) + off, len);
-                if (interpolate)
-                    std::memcpy(prev + off, (y >= 1 && r >= 1) ? b1.scanline(y - 1) + off : fillLine.data() + off, len);
-            } else if (interpolate && y == h) {
+            const std::size_t off = static_cast<std::size_t>(run.x0) * ch;
+            const std::size_t len = static_cast<std::size_t>(run.x1 - run.x0) * ch;
+            if (y >= 0 && y < h_) {
+                std::memcpy(cur + off, firstShear(y) + off, len);
+                if (interpolate_)
+                    std::memcpy(prev + off, (y >= 1 && r >= 1) ? firstShear(y - 1) + off : fillLine_.data() + off, len);
+            } else if (interpolate_ && y == h_) {
                 // The trailing pixel, for columns whose weight is positive.
-                std::memcpy(cur + off, fillLine.data() + off, len);
-                const std::uint8_t* last = r >= 1 ? b1.scanline(h - 1) : fillLine.data();
+                std::memcpy(cur + off, fillLine_.data() + off, len);
+                const std::uint8_t* last = r >= 1 ? firstShear(h_ - 1) : fillLine_.data();
                 for (std::int32_t x = run.x0; x < run.x1; ++x) {
-                    const std::size_t o = static_cast<std::size_t>(x) * CH;
-                    std::memcpy(prev + o, (wa[static_cast<std::size_t>(x)] > 0 ? last : fillLine.data()) + o, CH);
+                    const std::size_t o = static_cast<std::size_t>(x) * ch;
+                    std::memcpy(prev + o, (trailing_[static_cast<std::size_t>(x)] ? last : fillLine_.data()) + o, ch);
                 }
             } else {
-                std::memcpy(cur + off, fillLine.data() + off, len);
-                if (interpolate) std::memcpy(prev + off, fillLine.data() + off, len);
+                std::memcpy(cur + off, fillLine_.data() + off, len);
+                if (interpolate_) std::memcpy(prev + off, fillLine_.data() + off, len);
             }
         }
-        if (interpolate) detail::shearBlendWeightsSimd(prev, cur, line, lineBytes, weights.data());
-    };
+        if (interpolate_) detail::shearBlendWeightsSimd(prev, cur, line, lineBytes_, weights_.data());
+    }
 
-    // Third shear: rows slide again, into the final canvas. Each row of the
-    // second shear is made just before the third takes it, so the second
-    // shear's picture is never held whole.
-    TImageBuffer dst = layoutLike(src, z.A, z.t);
-    parallelFor(
-        z.t, static_cast<std::size_t>(z.A + 2 * z.m) * CH,
-        [&](std::int32_t y0, std::int32_t y1) {
-            std::vector<std::uint8_t> line(lineBytes), prevLine(interpolate ? lineBytes : 0),
-                curLine(interpolate ? lineBytes : 0);
-            for (std::int32_t y = y0; y < y1; ++y) {
-                shear2Row(y, line.data(), prevLine.data(), curLine.data());
-                const double o = pos ? hs * y : hs * (z.t - y);
-                const std::int32_t ro = roundEven(o);
-                const std::int32_t s = ro - z.Q;
-                const int a = roundEven((o - ro) * kOne);
-                std::uint8_t* d = dst.scanline(y);
-                fillMargins<CH>(d, z.A, z.m, s, fill);
-                shearLine<CH>(line.data(), z.m, d, z.A, s, a, interpolate, fill);
-            }
-        },
-        [&](std::int32_t done) { report(h + static_cast<double>(done) * (z.m + z.t) / z.t); });
-    return dst;
+    // Rows slide again, into the final canvas.
+    void thirdShearRow(std::int32_t y, const std::uint8_t* line, std::uint8_t* d) const {
+        const double o = pos_ ? hs_ * y : hs_ * (z_.t - y);
+        const std::int32_t ro = roundEven(o);
+        const std::int32_t s = ro - z_.Q;
+        const int a = roundEven((o - ro) * kOne);
+        if (ch_ == 3) {
+            fillMargins<3>(d, z_.A, z_.m, s, fill_);
+            shearLine<3>(line, z_.m, d, z_.A, s, a, interpolate_, fill_);
+        } else {
+            fillMargins<1>(d, z_.A, z_.m, s, fill_);
+            shearLine<1>(line, z_.m, d, z_.A, s, a, interpolate_, fill_);
+        }
+    }
+
+    RowSource& src_;
+    const int ch_;
+    const bool interpolate_;
+    const std::uint8_t* fill_;
+    std::int32_t w_ = 0, h_ = 0;
+    double hs_ = 0;
+    bool pos_ = false;
+    ShearSizes z_{};
+    std::size_t lineBytes_ = 0;
+    std::vector<Run> runs_;
+    std::int32_t minShift_ = 0;
+    std::vector<bool> trailing_;
+    std::vector<std::uint8_t> fillLine_;
+    std::vector<std::int32_t> weights_;
+    std::int32_t band_ = 0, ringRows_ = 0;
+    std::vector<std::uint8_t> ring_, staging_;
+    std::int32_t done_ = 0;  // first-shear rows made so far
+};
+
+// The result of a shear rotation, a band at a time.
+class ShearRotatedRows final : public RowSource {
+public:
+    ShearRotatedRows(std::unique_ptr<RowSource> src, double c, bool interpolate, const std::uint8_t* fill)
+        : RowSource(src->layout()), src_(std::move(src)), fill_(fill, fill + 3),
+          rotation_(*src_, c, interpolate, fill_.data()) {
+        layout_.width = rotation_.width();
+        layout_.height = rotation_.height();
+        rowBytes_ = layout_.rowBytes();
+        band_.resize(static_cast<std::size_t>(rotation_.bandRows()) * rowBytes_);
+    }
+
+    const std::uint8_t* row(std::int32_t y) override {
+        if (y >= bandEnd_) {
+            bandStart_ = bandEnd_;
+            bandEnd_ = std::min(layout_.height, bandStart_ + rotation_.bandRows());
+            rotation_.make(bandStart_, bandEnd_, [&](std::int32_t r) {
+                return band_.data() + static_cast<std::size_t>(r - bandStart_) * rowBytes_;
+            });
+        }
+        return band_.data() + static_cast<std::size_t>(y - bandStart_) * rowBytes_;
+    }
+
+private:
+    std::unique_ptr<RowSource> src_;
+    std::vector<std::uint8_t> fill_;
+    ShearRotation rotation_;
+    std::size_t rowBytes_ = 0;
+    std::vector<std::uint8_t> band_;
+    std::int32_t bandStart_ = 0, bandEnd_ = 0;
+};
+
+// The quarter turns that bring an angle into -45..45, and what is left.
+double reducedAngle(double angle, int& quarterTurns) {
+    // fmod keeps the sign of the angle, as the integer remainder would, without overflow.
+    double c = std::fmod(std::trunc(angle * 1000), 360000.0) / 1000;
+    quarterTurns = 0;
+    while (c > 45) {
+        ++quarterTurns;
+        c -= 90;
+    }
+    while (c < -45) {
+        --quarterTurns;
+        c += 90;
+    }
+    return c;
 }
 
 // Byte picture (24-bit or 8-bit) by quarter turns and three shears.
 TImageBuffer rotateBytes(const TImageBuffer& src, double angle, bool interpolate, const std::uint8_t* fill,
                          const ProgressFn& progress) {
-    // fmod keeps the sign of the angle, as the integer remainder would, without overflow.
-    double c = std::fmod(std::trunc(angle * 1000), 360000.0) / 1000;
+    int turns = 0;
+    const double c = reducedAngle(angle, turns);
     // The source itself when no quarter turn is needed: no copy of it.
     TImageBuffer turned;
     const TImageBuffer* cur = &src;
-    while (c > 45) {
+    for (; turns > 0; --turns) {
         turned = quarterTurn(*cur, true);
         cur = &turned;
-        c -= 90;
     }
-    while (c < -45) {
+    for (; turns < 0; ++turns) {
         turned = quarterTurn(*cur, false);
         cur = &turned;
-        c += 90;
     }
     if (c == 0 || cur->empty()) {
         TImageBuffer out = cur == &turned ? std::move(turned) : src;
         out.removeAlpha();
         return out;
     }
-    return channelsOf(*cur) == 3 ? shearRotate<3>(*cur, c, interpolate, fill, progress)
-                                 : shearRotate<1>(*cur, c, interpolate, fill, progress);
+    PictureRows rows(*cur);
+    ShearRotation rotation(rows, c, interpolate, fill);
+    TImageBuffer dst = layoutLike(*cur, rotation.width(), rotation.height());
+    rotation.make(0, dst.height(), [&](std::int32_t y) { return dst.scanline(y); }, progress);
+    return dst;
 }
 
 // Nearest-neighbour rotation of a 1-bit picture, or of an 8-bit one (the
@@ -473,6 +609,21 @@ TImageBuffer rotatePicture(const TImageBuffer& src, double angle, bool interpola
     out.dpiX = src.dpiX;
     out.dpiY = src.dpiY;
     return out;
+}
+
+std::unique_ptr<RowSource> rotateRows(std::unique_ptr<RowSource> src, double angle, bool interpolate, TColor fill) {
+    if (src->width() <= 0 || src->height() <= 0 || angle == 0) return src;
+    if (!std::isfinite(angle)) throw ImageError("rotate: the angle is not a finite number");
+    int turns = 0;
+    const double c = reducedAngle(angle, turns);
+    if (src->format() != PixelFormat::Rgb24 || turns != 0 || c == 0) {
+        // Quarter turns and the 1-bit rotation take the whole picture.
+        const TImageBuffer whole = collectRows(*src);
+        return std::make_unique<PictureRows>(rotatePicture(whole, angle, interpolate, fill));
+    }
+    const Rgb rgb = resolveColor(fill);
+    const std::uint8_t px[3] = {rgb.b, rgb.g, rgb.r};
+    return std::make_unique<ShearRotatedRows>(std::move(src), c, interpolate, px);
 }
 
 }  // namespace vtl

@@ -4,6 +4,9 @@
 #include "core/Color.h"
 #include "core/ImageBuffer.h"
 #include "core/Progress.h"
+#include "core/RowSource.h"
+
+#include <memory>
 
 namespace vtl {
 
@@ -21,6 +24,13 @@ ShearSizes shearSizes(std::int32_t w, std::int32_t h, double c);
 // its corners transparent. Other formats are returned unchanged.
 TImageBuffer rotatePicture(const TImageBuffer& src, double angle, bool interpolate, TColor fill,
                            const ProgressFn& progress = {});
+
+// The same rotation a row at a time: the result's rows as a writer takes
+// them, made from the source's rows in order. A 24-bit picture turned by at
+// most 45 degrees (after whole turns of 360) never needs the source or the
+// result whole; quarter turns and 1-bit pictures read the source whole first.
+// The source has no alpha channel. The rows are those rotatePicture gives.
+std::unique_ptr<RowSource> rotateRows(std::unique_ptr<RowSource> src, double angle, bool interpolate, TColor fill);
 
 // Mirrors the picture in place: left-right when `horizontal`, else upside
 // down. The alpha channel is mirrored with it.

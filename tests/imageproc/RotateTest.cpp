@@ -1,10 +1,13 @@
 #include "imageproc/ImageProc.h"
 #include "imageproc/Rotate.h"
+#include "core/RowSource.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <vector>
 
 using namespace vtl;
 using vtl::test::Px;
@@ -198,6 +201,78 @@ TEST(Rotate, ProgressRisesToTheEnd) {
     for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]);
     EXPECT_GE(seen.back(), 99);
     EXPECT_LE(seen.back(), 100);
+}
+
+// A picture given a row at a time from one buffer that each call overwrites,
+// as a decoder gives its rows.
+class OneRowAtATime final : public RowSource {
+public:
+    explicit OneRowAtATime(const TImageBuffer& p) : RowSource(layoutOf(p)), p_(p), row_(p.rowBytes()) {}
+    const std::uint8_t* row(std::int32_t y) override {
+        EXPECT_EQ(y, next_++) << "rows asked for out of order";
+        std::memcpy(row_.data(), p_.scanline(y), row_.size());
+        return row_.data();
+    }
+
+private:
+    const TImageBuffer& p_;
+    std::vector<std::uint8_t> row_;
+    std::int32_t next_ = 0;
+};
+
+std::uint64_t pixelHash(const TImageBuffer& b) {
+    std::uint64_t h = 1469598103934665603ull;
+    const std::size_t used = TImageBuffer::rowBytesFor(b.width(), b.bitsPerPixel());
+    for (int y = 0; y < b.height(); ++y)
+        for (std::size_t i = 0; i < used; ++i) h = (h ^ b.scanline(y)[i]) * 1099511628211ull;
+    return h ^ (static_cast<std::uint64_t>(b.width()) << 32) ^ static_cast<std::uint64_t>(b.height());
+}
+
+// Noise, so that every interpolation weight shows in the bytes.
+TImageBuffer noisePicture(int w, int h, PixelFormat f) {
+    TImageBuffer b(w, h, f);
+    std::uint32_t s = 12345;
+    for (int y = 0; y < h; ++y)
+        for (std::size_t i = 0; i < b.rowBytes(); ++i) {
+            s = s * 1664525u + 1013904223u;
+            b.scanline(y)[i] = static_cast<std::uint8_t>(s >> 24);
+        }
+    return b;
+}
+
+// The rotation's bytes, fixed by hashes taken from the rotation that held the
+// whole first shear: the banded rotation (its first shear kept in a ring of
+// rows) and the rotation of rows given one at a time must give the same.
+// Tall pictures make the ring wrap many times.
+TEST(Rotate, BandedAndRowByRowRotationKeepTheBytes) {
+    struct Case {
+        int w, h;
+        double angle;
+        bool interpolate;
+        std::uint64_t hash;
+    } cases[] = {
+        {37, 23, 20, false, 0x24c021bd031fac3dull},
+        {37, 23, 20, true, 0x6cf1baca809657a6ull},
+        {200, 131, -33.3, true, 0x80a85be7c7c5660cull},
+        {20, 2000, 5, false, 0xf949f2b91215e105ull},
+        {21, 2001, -7.5, true, 0xddee1d8c4be3640cull},
+        {300, 1200, 44.9, true, 0x89ea70b96ce45e6bull},
+        {301, 999, -45, false, 0x588fc1cf45616d3cull},
+        {64, 900, 135, true, 0x1be6638af4df5aecull},
+        {97, 1300, 200.5, true, 0xfaa720ebe805adb7ull},
+        {1, 1, 30, true, 0x93b138fc6b547d80ull},
+        {3, 700, -100, false, 0x1382433b92bc052ull},
+        {700, 3, 12, true, 0xe6d1ba0e41090f90ull},
+    };
+    const TColor fill = static_cast<TColor>(0x00336699);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.angle << (c.interpolate ? " interpolated" : ""));
+        const TImageBuffer src = noisePicture(c.w, c.h, PixelFormat::Rgb24);
+        const TImageBuffer whole = rotatePicture(src, c.angle, c.interpolate, fill);
+        EXPECT_EQ(pixelHash(whole), c.hash);
+        auto rows = rotateRows(std::make_unique<OneRowAtATime>(src), c.angle, c.interpolate, fill);
+        EXPECT_EQ(pixelHash(collectRows(*rows)), c.hash);
+    }
 }
 
 }  // namespace
