@@ -132,6 +132,7 @@ TImageBuffer readPictureFile(const Context& c, const std::string& step, const st
 
 void runOnInput(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls) {
     ctx.steps = &t;
+    if (runAsRows(ctx, t, input, calls)) return;
     // A step that reads the file itself (a thumbnail) spares the full decoding.
     const bool firstReads = !calls.empty() && calls.front().step->readsInput && calls.front().step->readsInput(input);
     openInput(ctx, t, input, !firstReads);

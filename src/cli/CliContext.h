@@ -54,6 +54,9 @@ struct Context {
     // How files are read: the table of the run (set by runOnInput), whose
     // openers also read the second files of --paste, --merge and the like.
     const StepTable* steps = nullptr;
+    // Whether a command that reads, changes by one operation and writes may go
+    // a row at a time (runAsRows); tests turn it off to compare the routes.
+    bool rowsAllowed = true;
 };
 
 struct Step {
@@ -139,6 +142,12 @@ std::vector<StepCall> parseSteps(const StepTable& t, const std::vector<std::stri
 TImageBuffer readPictureFile(const Context& c, const std::string& step, const std::string& path);
 // Opens INPUT into the context and runs the steps on it; throws CliError.
 void runOnInput(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls);
+// Runs the steps a row at a time from INPUT's reader to the writer of the
+// last step, -o FILE, when everything between is settings (--param,
+// --progress, --jobs) and at most one operation with a row form, and both
+// formats have row codecs; returns false, having done nothing, otherwise.
+// The file written and the errors are those of the whole-picture route.
+bool runAsRows(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls);
 // --jobs N: the number, checked; throws CliError(kUsage).
 int parseJobs(const std::string& arg);
 

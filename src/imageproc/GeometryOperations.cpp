@@ -132,6 +132,9 @@ void registerGeometryOperations(OperationRegistry& reg) {
         interpolate.optional = true;
         op.params = {angle, interpolate};
         op.run = rotateRun;
+        op.rows = [](std::unique_ptr<RowSource> src, const ParamValues& p, TColor background) {
+            return rotateRows(std::move(src), p.number("angle"), p.flag("interpolate"), background);
+        };
         reg.add(std::move(op));
     }
     {

@@ -10,6 +10,7 @@
 #include "core/Document.h"
 #include "core/ImageBuffer.h"
 #include "core/Progress.h"
+#include "core/RowSource.h"
 #include "core/Selection.h"
 #include "imageproc/Clipboard.h"
 
@@ -129,6 +130,14 @@ struct Operation {
     std::vector<ParamSpec> params;
     std::vector<CommandBinding> commands;  // empty: the one action named `id`
     std::function<void(OperationRun&)> run;
+    // The same change a row at a time, for a command that reads, changes and
+    // writes a picture without holding it whole (see RowSource): the rows of
+    // the result, made from `src`'s as they are asked for, equal to what
+    // `run` makes of the whole picture. Empty when the operation has no such
+    // form. Only for ChangesPicture operations on a whole picture.
+    std::function<std::unique_ptr<RowSource>(std::unique_ptr<RowSource> src, const ParamValues& params,
+                                             TColor background)>
+        rows;
 
     const ParamSpec* param(const std::string& key) const;
     // The command-line form of the parameters: "ANGLE[,interpolate]".
