@@ -14,9 +14,9 @@ void appendLibraryCodecEntries(std::vector<CodecEntry>& t) {
     t.push_back({"JPEG2000", {".jp2"}, {".jp2"}, &readJpeg2000, &writeJpeg2000});
     t.push_back({"JPEG2000 Code Stream", {".j2k", ".jpc", ".j2c"}, {".j2k", ".jpc", ".j2c"}, &readJpeg2000,
                  &writeJpeg2000});
-    t.push_back({"Portable Network Graphics", {".png"}, {".png"}, &readPng, &writePng});
+    t.push_back({"Portable Network Graphics", {".png"}, {".png"}, &readPng, &writePng, nullptr, &writePngRows});
     t.push_back({"TIFF Bitmap", {".tif", ".tiff", ".fax", ".g3n", ".g3f"}, {".tif", ".tiff", ".fax", ".g3f", ".g3n"},
-                 &readTiff, &writeTiff});
+                 &readTiff, &writeTiff, nullptr, &writeTiffRows});
 }
 
 }  // namespace vtl

@@ -193,12 +193,13 @@ struct WriteGuard {
     ~WriteGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-void encode(png_structp png, png_infop info, const TImageBuffer& image, const SaveParams& params, WriteWork& work,
-            const ProgressFn& progress) {
-    const auto w = static_cast<png_uint_32>(image.width());
-    const auto h = static_cast<png_uint_32>(image.height());
-    const TImageBuffer* alpha = image.alphaChannel();
-    const bool bilevel = image.format() == PixelFormat::Bw1 && !alpha;
+void encode(png_structp png, png_infop info, RowSource& rows, RowSource* alphaRows, const SaveParams& params,
+            WriteWork& work, const ProgressFn& progress) {
+    const RowLayout& image = rows.layout();
+    const auto w = static_cast<png_uint_32>(image.width);
+    const auto h = static_cast<png_uint_32>(image.height);
+    const bool alpha = alphaRows != nullptr;
+    const bool bilevel = image.format == PixelFormat::Bw1 && !alpha;
     const int type = bilevel ? PNG_COLOR_TYPE_GRAY : alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     png_set_IHDR(png, info, w, h, bilevel ? 1 : 8, type,
                  params.pngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -214,13 +215,14 @@ void encode(png_structp png, png_infop info, const TImageBuffer& image, const Sa
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < h; ++y) {
             const auto row = static_cast<std::int32_t>(y);
-            if (bilevel || (image.format() == PixelFormat::Rgb24 && !alpha)) {
+            const std::uint8_t* src = rows.row(row);
+            if (bilevel || (image.format == PixelFormat::Rgb24 && !alpha)) {
                 // libpng reads the row and never writes to it.
-                png_write_row(png, const_cast<std::uint8_t*>(image.scanline(row)));
+                png_write_row(png, const_cast<std::uint8_t*>(src));
             } else {
-                rowToBgr(image, row, work.bgr.data());
+                rowToBgr(src, image.width, image.format, image.palette, work.bgr.data());
                 if (alpha) {
-                    const std::uint8_t* a = alpha->scanline(row);
+                    const std::uint8_t* a = alphaRows->row(row);
                     for (png_uint_32 x = 0; x < w; ++x) {
                         std::memcpy(&work.row[4 * x], &work.bgr[3 * x], 3);
                         work.row[4 * x + 3] = a[x];
@@ -234,6 +236,28 @@ void encode(png_structp png, png_infop info, const TImageBuffer& image, const Sa
         }
     }
     png_write_end(png, nullptr);
+}
+
+void writePngRows(RowSource& rows, RowSource* alphaRows, const SaveParams& params, ByteSink& out,
+                  const ProgressFn& progress) {
+    if (rows.width() <= 0 || rows.height() <= 0) throw ImageError("PNG: the picture is empty");
+    IoState st;
+    WriteWork work;
+    st.out = &out;
+    const std::size_t w = static_cast<std::size_t>(rows.width());
+    work.bgr.resize(w * 3);
+    work.row.resize(w * 4);
+    WriteGuard guard;
+    guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, &onPngError, &onPngWarning);
+    if (!guard.png) throw ImageError("PNG: cannot start the encoder");
+    guard.info = png_create_info_struct(guard.png);
+    if (!guard.info) throw ImageError("PNG: cannot start the encoder");
+    png_set_write_fn(guard.png, &st, &writeBytes, &flushBytes);
+    if (setjmp(png_jmpbuf(guard.png))) {
+        if (!out.failure().empty()) throw SinkError(out.failure());
+        throw ImageError(std::string("PNG: ") + st.error);
+    }
+    encode(guard.png, guard.info, rows, alphaRows, params, work, progress);
 }
 
 }  // namespace
@@ -259,26 +283,27 @@ TImageBuffer readPng(ByteView data, const ProgressFn& progress) {
     return std::move(work.image);
 }
 
+void writePngRows(RowSource& rows, const SaveParams& params, const std::string&, ByteSink& out,
+                  const ProgressFn& progress) {
+    if (params.pngInterlaced) {
+        // Interlacing passes over the rows seven times: they are kept first.
+        const TImageBuffer whole = collectRows(rows);
+        PictureRows again(whole);
+        writePngRows(again, nullptr, params, out, progress);
+        return;
+    }
+    writePngRows(rows, nullptr, params, out, progress);
+}
+
 void writePng(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
               const ProgressFn& progress) {
-    if (image.empty()) throw ImageError("PNG: the picture is empty");
-    IoState st;
-    WriteWork work;
-    st.out = &out;
-    const std::size_t w = static_cast<std::size_t>(image.width());
-    work.bgr.resize(w * 3);
-    work.row.resize(w * 4);
-    WriteGuard guard;
-    guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, &onPngError, &onPngWarning);
-    if (!guard.png) throw ImageError("PNG: cannot start the encoder");
-    guard.info = png_create_info_struct(guard.png);
-    if (!guard.info) throw ImageError("PNG: cannot start the encoder");
-    png_set_write_fn(guard.png, &st, &writeBytes, &flushBytes);
-    if (setjmp(png_jmpbuf(guard.png))) {
-        if (!out.failure().empty()) throw SinkError(out.failure());
-        throw ImageError(std::string("PNG: ") + st.error);
+    PictureRows rows(image);
+    if (const TImageBuffer* a = image.alphaChannel()) {
+        PictureRows alphaRows(*a);
+        writePngRows(rows, &alphaRows, params, out, progress);
+    } else {
+        writePngRows(rows, nullptr, params, out, progress);
     }
-    encode(guard.png, guard.info, image, params, work, progress);
 }
 
 }  // namespace vtl

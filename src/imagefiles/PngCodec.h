@@ -10,5 +10,8 @@ namespace vtl {
 TImageBuffer readPng(ByteView data, const ProgressFn& progress);
 void writePng(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
               const ProgressFn& progress);
+// The same over rows (no alpha channel).
+void writePngRows(RowSource& rows, const SaveParams& params, const std::string& extension, ByteSink& out,
+                  const ProgressFn& progress);
 
 }  // namespace vtl

@@ -613,14 +613,19 @@ TImageBuffer readTiff(ByteView data, const ProgressFn& progress) {
     }
 }
 
-void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
-               const ProgressFn& progress) {
-    if (image.empty()) fail("the picture is empty");
-    const bool alpha = image.hasAlpha();
-    const bool bilevel = image.format() == PixelFormat::Bw1 && !alpha;
+namespace {
+
+// The writer over rows, with the alpha channel's rows beside the picture's
+// when it has one.
+void writeTiffRows(RowSource& rows, RowSource* alphaRows, const SaveParams& params, ByteSink& out,
+                   const ProgressFn& progress) {
+    const RowLayout& image = rows.layout();
+    if (image.width <= 0 || image.height <= 0) fail("the picture is empty");
+    const bool alpha = alphaRows != nullptr;
+    const bool bilevel = image.format == PixelFormat::Bw1 && !alpha;
     const std::uint16_t compression = compressionFor(params.tiffCompression, bilevel);
-    const auto w = static_cast<std::uint32_t>(image.width());
-    const auto h = static_cast<std::uint32_t>(image.height());
+    const auto w = static_cast<std::uint32_t>(image.width);
+    const auto h = static_cast<std::uint32_t>(image.height);
     const unsigned spp = bilevel ? 1 : alpha ? 4 : 3;
     const std::size_t rowBytes = bilevel ? (w + 7) / 8 : checkedMul(w, spp, "TIFF");
     const std::uint32_t rps =
@@ -654,21 +659,20 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
     if (!ok) fail("cannot set up the file" + (s.error.empty() ? std::string() : " (" + s.error + ")"));
 
     std::vector<std::uint8_t> strip, encoded, bgr(static_cast<std::size_t>(w) * 3);
-    const TImageBuffer* alphaImg = image.alphaChannel();
     for (std::uint32_t y0 = 0, index = 0; y0 < h; y0 += rps, ++index) {
-        const std::uint32_t rows = std::min(rps, h - y0);
-        strip.resize(rows * rowBytes);
-        for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint32_t stripRows = std::min(rps, h - y0);
+        strip.resize(stripRows * rowBytes);
+        for (std::uint32_t r = 0; r < stripRows; ++r) {
             const auto y = static_cast<std::int32_t>(y0 + r);
             std::uint8_t* d = strip.data() + r * rowBytes;
+            const std::uint8_t* src = rows.row(y);
             if (bilevel) {
                 // MinIsWhite, the fax convention: 0 is white.
-                const std::uint8_t* src = image.scanline(y);
                 for (std::size_t i = 0; i < rowBytes; ++i) d[i] = static_cast<std::uint8_t>(~src[i]);
                 if (w & 7) d[rowBytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (w & 7));
             } else {
-                rowToBgr(image, y, bgr.data());
-                const std::uint8_t* a = alphaImg ? alphaImg->scanline(y) : nullptr;
+                rowToBgr(src, image.width, image.format, image.palette, bgr.data());
+                const std::uint8_t* a = alphaRows ? alphaRows->row(y) : nullptr;
                 for (std::uint32_t x = 0; x < w; ++x, d += spp) {
                     d[0] = bgr[3 * x + 2];
                     d[1] = bgr[3 * x + 1];
@@ -681,7 +685,7 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
         tmsize_t written;
         if (compression == COMPRESSION_LZW) {
             if (difference)
-                for (std::uint32_t r = 0; r < rows; ++r) applyPredictor8(strip.data() + r * rowBytes, w, spp);
+                for (std::uint32_t r = 0; r < stripRows; ++r) applyPredictor8(strip.data() + r * rowBytes, w, spp);
             encoded.clear();
             lzwSlots().tiffEncode(strip, encoded);
             written = TIFFWriteRawStrip(t, index, encoded.data(), static_cast<tmsize_t>(encoded.size()));
@@ -697,6 +701,24 @@ void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::s
     if (!finished) fail("cannot finish the file" + (s.error.empty() ? std::string() : " (" + s.error + ")"));
     tif.reset();
     if (!s.sinkFailure.empty()) throw SinkError(s.sinkFailure);
+}
+
+}  // namespace
+
+void writeTiffRows(RowSource& rows, const SaveParams& params, const std::string&, ByteSink& out,
+                   const ProgressFn& progress) {
+    writeTiffRows(rows, nullptr, params, out, progress);
+}
+
+void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
+               const ProgressFn& progress) {
+    PictureRows rows(image);
+    if (const TImageBuffer* a = image.alphaChannel()) {
+        PictureRows alphaRows(*a);
+        writeTiffRows(rows, &alphaRows, params, out, progress);
+    } else {
+        writeTiffRows(rows, nullptr, params, out, progress);
+    }
 }
 
 }  // namespace vtl

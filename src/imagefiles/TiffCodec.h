@@ -11,5 +11,8 @@ namespace vtl {
 TImageBuffer readTiff(ByteView data, const ProgressFn& progress);
 void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string& extension, ByteSink& out,
                const ProgressFn& progress);
+// The same over rows (no alpha channel).
+void writeTiffRows(RowSource& rows, const SaveParams& params, const std::string& extension, ByteSink& out,
+                  const ProgressFn& progress);
 
 }  // namespace vtl

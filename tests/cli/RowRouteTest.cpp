@@ -98,11 +98,12 @@ TEST(CliRowRoute, WritesTheBytesOfThePictureRoute) {
         {"--rotate", "90"},
         {"--jobs", "2", "--background", "0,0,255", "--rotate", "10,interpolate"},
         {"--rotate", "10", "--background", "0,0,0"},  // too late to fill the corners
-        {"--param", "jpeg.quality=40", "--progress", "--rotate", "-3"},
+        {"--param", "jpeg.quality=40", "--param", "tiff.compression=lzw", "--progress", "--rotate", "-3"},
+        {"--param", "tiff.compression=g4", "--param", "png.compression=1"},
     };
     for (const char* in : {"in.ppm", "in.jpg", "in.pbm", "plain.ppm"})
         for (const auto& s : steps)
-            for (const char* ext : {".ppm", ".pgm", ".pbm", ".jpg"}) {
+            for (const char* ext : {".ppm", ".pgm", ".pbm", ".jpg", ".tif", ".png"}) {
                 std::string what = std::string(in) + " ->" + ext;
                 for (const auto& a : s) what += " " + a;
                 SCOPED_TRACE(what);

@@ -5,6 +5,7 @@ vtl_gtest(library_codecs_tests
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCodecsReferenceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryCodecsCorpusTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegCmykTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RowCodecsTest.cpp
 )
 target_link_libraries(library_codecs_tests PRIVATE vtl_imagefiles)
 target_include_directories(library_codecs_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,6 +1,6 @@
 #include "imageproc/ImageProc.h"
 #include "imageproc/Rotate.h"
-#include "core/RowSource.h"
+#include "core/RowSourceTestSupport.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@ using namespace vtl;
 using vtl::test::Px;
 using vtl::test::px;
 using vtl::test::setPx;
+using vtl::test::OneRowAtATime;
 
 namespace {
 
@@ -202,23 +203,6 @@ TEST(Rotate, ProgressRisesToTheEnd) {
     EXPECT_GE(seen.back(), 99);
     EXPECT_LE(seen.back(), 100);
 }
-
-// A picture given a row at a time from one buffer that each call overwrites,
-// as a decoder gives its rows.
-class OneRowAtATime final : public RowSource {
-public:
-    explicit OneRowAtATime(const TImageBuffer& p) : RowSource(layoutOf(p)), p_(p), row_(p.rowBytes()) {}
-    const std::uint8_t* row(std::int32_t y) override {
-        EXPECT_EQ(y, next_++) << "rows asked for out of order";
-        std::memcpy(row_.data(), p_.scanline(y), row_.size());
-        return row_.data();
-    }
-
-private:
-    const TImageBuffer& p_;
-    std::vector<std::uint8_t> row_;
-    std::int32_t next_ = 0;
-};
 
 std::uint64_t pixelHash(const TImageBuffer& b) {
     std::uint64_t h = 1469598103934665603ull;
