@@ -22,6 +22,19 @@ PictureRows::PictureRows(const TImageBuffer& picture) : RowSource(layoutOf(pictu
 PictureRows::PictureRows(TImageBuffer&& picture)
     : RowSource(layoutOf(picture)), owned_(std::move(picture)), picture_(&owned_) {}
 
+ChangedRows::ChangedRows(std::unique_ptr<RowSource> src, Change change)
+    : RowSource(src->layout()), src_(std::move(src)), change_(std::move(change)), row_(layout_.rowBytes()) {}
+
+const std::uint8_t* ChangedRows::row(std::int32_t y) {
+    readRow(y, row_.data());
+    return row_.data();
+}
+
+void ChangedRows::readRow(std::int32_t y, std::uint8_t* dst) {
+    src_->readRow(y, dst);
+    change_(dst);
+}
+
 TImageBuffer collectRows(RowSource& source, const ProgressFn& progress) {
     const RowLayout& l = source.layout();
     TImageBuffer out(l.width, l.height, l.format);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,21 @@ public:
 private:
     TImageBuffer owned_;
     const TImageBuffer* picture_;
+};
+
+// The rows of another source, each changed in place as it passes (an
+// operation that works on each row alone: a negative, a mirror).
+class ChangedRows final : public RowSource {
+public:
+    using Change = std::function<void(std::uint8_t* row)>;
+    ChangedRows(std::unique_ptr<RowSource> src, Change change);
+    const std::uint8_t* row(std::int32_t y) override;
+    void readRow(std::int32_t y, std::uint8_t* dst) override;
+
+private:
+    std::unique_ptr<RowSource> src_;
+    Change change_;
+    std::vector<std::uint8_t> row_;
 };
 
 RowLayout layoutOf(const TImageBuffer& picture);

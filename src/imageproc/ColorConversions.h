@@ -1,6 +1,9 @@
 #pragma once
 #include "core/ImageBuffer.h"
 #include "core/Progress.h"
+#include "core/RowSource.h"
+
+#include <memory>
 
 namespace vtl {
 
@@ -9,6 +12,10 @@ namespace vtl {
 
 // 24-bit: every byte becomes 255 minus itself. 1-bit: every pixel flips.
 void InvertColors(TImageBuffer& image, const ProgressFn& progress = {});
+// One row of a 24-bit or 1-bit picture made negative in place.
+void invertRow(std::uint8_t* row, std::int32_t width, PixelFormat format);
+// The negative a row at a time.
+std::unique_ptr<RowSource> invertRows(std::unique_ptr<RowSource> src);
 
 // 24-bit: every pixel becomes its gray value in all three channels.
 void MakeGray(TImageBuffer& image, const ProgressFn& progress = {});

@@ -53,6 +53,7 @@ void registerColorOperations(OperationRegistry& reg) {
         op.undoCaption = "Negative";
         op.policy = kConversion | kSelectionLimited;
         op.run = negativeRun;
+        op.rows = [](std::unique_ptr<RowSource> src, const ParamValues&, TColor) { return invertRows(std::move(src)); };
         reg.add(std::move(op));
     }
     {

@@ -89,6 +89,26 @@ __attribute__((target("ssse3"))) void mirrorRgbRowSsse3(const std::uint8_t* src,
 const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
+// Mirrors one row in place; `tmp` holds a row of the format.
+void mirrorRow(std::uint8_t* row, std::int32_t width, PixelFormat format, std::uint8_t* tmp) {
+    switch (format) {
+    case PixelFormat::Bw1: mirrorBitsRow(row, width); break;
+    case PixelFormat::Rgb24:
+#ifdef VTL_FLIP_SSSE3
+        if (kHasSsse3) {
+            mirrorRgbRowSsse3(row, tmp, width);
+            std::memcpy(row, tmp, static_cast<std::size_t>(width) * 3);
+            break;
+        }
+#endif
+        mirrorBytesRow<3>(row, width);
+        break;
+    case PixelFormat::Gray8: mirrorBytesRow<1>(row, width); break;
+    default: break;
+    }
+    (void)tmp;
+}
+
 void flipOne(TImageBuffer& img, bool horizontal) {
     if (img.empty()) return;
     const std::size_t rowBytes = img.rowBytes();
@@ -106,24 +126,8 @@ void flipOne(TImageBuffer& img, bool horizontal) {
         return;
     }
     parallelFor(img.height(), rowBytes, [&](std::int32_t y0, std::int32_t y1) {
-#ifdef VTL_FLIP_SSSE3
-        if (img.format() == PixelFormat::Rgb24 && kHasSsse3) {
-            std::vector<std::uint8_t> tmp(rowBytes);
-            for (std::int32_t y = y0; y < y1; ++y) {
-                mirrorRgbRowSsse3(img.scanline(y), tmp.data(), img.width());
-                std::memcpy(img.scanline(y), tmp.data(), static_cast<std::size_t>(img.width()) * 3);
-            }
-            return;
-        }
-#endif
-        for (std::int32_t y = y0; y < y1; ++y) {
-            switch (img.format()) {
-            case PixelFormat::Bw1: mirrorBitsRow(img.scanline(y), img.width()); break;
-            case PixelFormat::Rgb24: mirrorBytesRow<3>(img.scanline(y), img.width()); break;
-            case PixelFormat::Gray8: mirrorBytesRow<1>(img.scanline(y), img.width()); break;
-            default: break;
-            }
-        }
+        std::vector<std::uint8_t> tmp(rowBytes);
+        for (std::int32_t y = y0; y < y1; ++y) mirrorRow(img.scanline(y), img.width(), img.format(), tmp.data());
     });
 }
 
@@ -133,6 +137,21 @@ void flipPicture(TImageBuffer& image, bool horizontal) {
     if (image.format() != PixelFormat::Rgb24 && image.format() != PixelFormat::Bw1) return;
     flipOne(image, horizontal);
     if (image.hasAlpha()) flipOne(image.alpha(), horizontal);
+}
+
+std::unique_ptr<RowSource> flipRows(std::unique_ptr<RowSource> src, bool horizontal) {
+    if (src->format() != PixelFormat::Rgb24 && src->format() != PixelFormat::Bw1) return src;
+    if (!horizontal) {
+        // Upside down: the last row comes first.
+        TImageBuffer whole = collectRows(*src);
+        flipPicture(whole, false);
+        return std::make_unique<PictureRows>(std::move(whole));
+    }
+    const std::int32_t w = src->width();
+    const PixelFormat f = src->format();
+    auto tmp = std::make_shared<std::vector<std::uint8_t>>(src->layout().rowBytes());
+    return std::make_unique<ChangedRows>(std::move(src),
+                                         [w, f, tmp](std::uint8_t* row) { mirrorRow(row, w, f, tmp->data()); });
 }
 
 }  // namespace vtl

@@ -151,6 +151,9 @@ void registerGeometryOperations(OperationRegistry& reg) {
         op.params = {direction};
         op.commands = {{"Horizontalflip1", {{"direction", "h"}}}, {"Verticalflip1", {{"direction", "v"}}}};
         op.run = flipRun;
+        op.rows = [](std::unique_ptr<RowSource> src, const ParamValues& p, TColor) {
+            return flipRows(std::move(src), p.choice("direction") == 0);
+        };
         reg.add(std::move(op));
     }
     {

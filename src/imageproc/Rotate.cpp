@@ -174,8 +174,11 @@ public:
             std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(outLine, 1), kMinBandRows, kMaxBandRows));
         const std::int64_t window = std::int64_t{band_} + (maxShift - minShift) + 2;
         ringRows_ = static_cast<std::int32_t>(std::min<std::int64_t>(h_, window));
-        ring_.resize(static_cast<std::size_t>(ringRows_) * lineBytes_);
-        if (!src.rowsStay()) staging_.resize(static_cast<std::size_t>(band_) * static_cast<std::size_t>(w_) * ch_);
+        // Picture memory: for a huge picture the ring is large too (the second
+        // shear's shift spans a third of the rows at 20 degrees), and goes to
+        // the file-mapped store as a picture would.
+        ring_ = PixelStorage(static_cast<std::size_t>(ringRows_) * lineBytes_);
+        if (!src.rowsStay()) staging_ = PixelStorage(static_cast<std::size_t>(band_) * static_cast<std::size_t>(w_) * ch_);
     }
 
     std::int32_t width() const { return z_.A; }
@@ -242,7 +245,7 @@ private:
             std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(n));
             for (std::int32_t i = 0; i < n; ++i) {
                 const std::uint8_t* p = src_.row(r0 + i);
-                if (!staging_.empty()) {
+                if (staging_.size()) {
                     std::uint8_t* copy = staging_.data() + static_cast<std::size_t>(i) * srcLine;
                     std::memcpy(copy, p, srcLine);
                     p = copy;
@@ -315,7 +318,7 @@ private:
     std::vector<std::uint8_t> fillLine_;
     std::vector<std::int32_t> weights_;
     std::int32_t band_ = 0, ringRows_ = 0;
-    std::vector<std::uint8_t> ring_, staging_;
+    PixelStorage ring_, staging_;
     std::int32_t done_ = 0;  // first-shear rows made so far
 };
 
@@ -328,7 +331,7 @@ public:
         layout_.width = rotation_.width();
         layout_.height = rotation_.height();
         rowBytes_ = layout_.rowBytes();
-        band_.resize(static_cast<std::size_t>(rotation_.bandRows()) * rowBytes_);
+        band_ = PixelStorage(static_cast<std::size_t>(rotation_.bandRows()) * rowBytes_);
     }
 
     const std::uint8_t* row(std::int32_t y) override {
@@ -347,7 +350,7 @@ private:
     std::vector<std::uint8_t> fill_;
     ShearRotation rotation_;
     std::size_t rowBytes_ = 0;
-    std::vector<std::uint8_t> band_;
+    PixelStorage band_;
     std::int32_t bandStart_ = 0, bandEnd_ = 0;
 };
 

@@ -35,5 +35,7 @@ std::unique_ptr<RowSource> rotateRows(std::unique_ptr<RowSource> src, double ang
 // Mirrors the picture in place: left-right when `horizontal`, else upside
 // down. The alpha channel is mirrored with it.
 void flipPicture(TImageBuffer& image, bool horizontal);
+// The same a row at a time (no alpha channel); upside down reads the source whole first.
+std::unique_ptr<RowSource> flipRows(std::unique_ptr<RowSource> src, bool horizontal);
 
 }  // namespace vtl

@@ -100,6 +100,9 @@ TEST(CliRowRoute, WritesTheBytesOfThePictureRoute) {
         {"--rotate", "10", "--background", "0,0,0"},  // too late to fill the corners
         {"--param", "jpeg.quality=40", "--param", "tiff.compression=lzw", "--progress", "--rotate", "-3"},
         {"--param", "tiff.compression=g4", "--param", "png.compression=1"},
+        {"--negative"},
+        {"--flip", "h"},
+        {"--flip", "v"},
     };
     for (const char* in : {"in.ppm", "in.jpg", "in.pbm", "plain.ppm"})
         for (const auto& s : steps)
@@ -177,7 +180,8 @@ TEST(CliRowRoute, OtherCommandsKeepThePictureRoute) {
         {in, {"--rotate", "20", "-o", out}, true},
         {in, {"--param", "jpeg.quality=5", "-o", (d / "out.jpg").string()}, true},
         {in, {"--rotate", "20", "--rotate", "20", "-o", out}, false},  // one operation at most
-        {in, {"--negative", "-o", out}, false},                        // no row form
+        {in, {"--negative", "-o", out}, true},
+        {in, {"--grayscale", "-o", out}, false},                       // no row form
         {in, {"--rotate", "20", "-o", (d / "out.bmp").string()}, false},  // bottom-up writer
         {(d / "in.bmp").string(), {"--rotate", "20", "-o", out}, false},  // no row reader
         {in, {"--info", "-o", out}, false},
