@@ -131,6 +131,17 @@ void flipOne(TImageBuffer& img, bool horizontal) {
     });
 }
 
+// A picture's rows from the bottom up: upside down without moving a row.
+class UpsideDownRows final : public RowSource {
+public:
+    explicit UpsideDownRows(TImageBuffer picture) : RowSource(layoutOf(picture)), picture_(std::move(picture)) {}
+    const std::uint8_t* row(std::int32_t y) override { return picture_.scanline(picture_.height() - 1 - y); }
+    bool rowsStay() const override { return true; }
+
+private:
+    TImageBuffer picture_;
+};
+
 }  // namespace
 
 void flipPicture(TImageBuffer& image, bool horizontal) {
@@ -141,12 +152,7 @@ void flipPicture(TImageBuffer& image, bool horizontal) {
 
 std::unique_ptr<RowSource> flipRows(std::unique_ptr<RowSource> src, bool horizontal) {
     if (src->format() != PixelFormat::Rgb24 && src->format() != PixelFormat::Bw1) return src;
-    if (!horizontal) {
-        // Upside down: the last row comes first.
-        TImageBuffer whole = collectRows(*src);
-        flipPicture(whole, false);
-        return std::make_unique<PictureRows>(std::move(whole));
-    }
+    if (!horizontal) return std::make_unique<UpsideDownRows>(collectRows(*src));
     const std::int32_t w = src->width();
     const PixelFormat f = src->format();
     auto tmp = std::make_shared<std::vector<std::uint8_t>>(src->layout().rowBytes());
