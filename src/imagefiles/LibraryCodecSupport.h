@@ -16,6 +16,19 @@ std::size_t checkedMul(std::size_t a, std::size_t b, const std::string& what);
 // what a picture buffer may hold, with the format named in the message.
 void checkPictureSize(std::int64_t width, std::int64_t height, int bitsPerPixel, const char* format);
 
+// Calls write(rows, alphaRows) with the rows of a picture and those of its
+// alpha channel, or null when it has none: writers that carry alpha take both.
+template <class Write>
+void withPictureRows(const TImageBuffer& image, Write write) {
+    PictureRows rows(image);
+    if (const TImageBuffer* a = image.alphaChannel()) {
+        PictureRows alphaRows(*a);
+        write(rows, &alphaRows);
+    } else {
+        write(rows, static_cast<RowSource*>(nullptr));
+    }
+}
+
 // Clears the padding bits after the last pixel of a 1-bit row so that equal
 // pictures compare equal byte for byte.
 void clearBw1Padding(std::uint8_t* row, std::int32_t width);

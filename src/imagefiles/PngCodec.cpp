@@ -297,13 +297,9 @@ void writePngRows(RowSource& rows, const SaveParams& params, const std::string&,
 
 void writePng(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
               const ProgressFn& progress) {
-    PictureRows rows(image);
-    if (const TImageBuffer* a = image.alphaChannel()) {
-        PictureRows alphaRows(*a);
-        writePngRows(rows, &alphaRows, params, out, progress);
-    } else {
-        writePngRows(rows, nullptr, params, out, progress);
-    }
+    libcodec::withPictureRows(image, [&](RowSource& rows, RowSource* alphaRows) {
+        writePngRows(rows, alphaRows, params, out, progress);
+    });
 }
 
 }  // namespace vtl

@@ -712,13 +712,9 @@ void writeTiffRows(RowSource& rows, const SaveParams& params, const std::string&
 
 void writeTiff(const TImageBuffer& image, const SaveParams& params, const std::string&, ByteSink& out,
                const ProgressFn& progress) {
-    PictureRows rows(image);
-    if (const TImageBuffer* a = image.alphaChannel()) {
-        PictureRows alphaRows(*a);
-        writeTiffRows(rows, &alphaRows, params, out, progress);
-    } else {
-        writeTiffRows(rows, nullptr, params, out, progress);
-    }
+    libcodec::withPictureRows(image, [&](RowSource& rows, RowSource* alphaRows) {
+        writeTiffRows(rows, alphaRows, params, out, progress);
+    });
 }
 
 }  // namespace vtl

@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "cli/CliContext.h"
 #include "imagefiles/ImageIO.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,9 @@ using vtl::test::runCli;
 
 namespace {
 
-fs::path freshDir(const std::string& test) {
-    fs::path d = fs::path(VTL_TEST_TMP) / "cli-batch" / test;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+using vtl::test::slurp;
+
+fs::path freshDir(const std::string& test) { return vtl::test::freshDir("cli-batch", test); }
 
 std::string writePicture(const fs::path& p, int w, int h, int seed = 0) {
     TImageBuffer img(w, h);
@@ -29,11 +27,6 @@ std::string writePicture(const fs::path& p, int w, int h, int seed = 0) {
         for (int x = 0; x < w * 3; ++x) img.scanline(y)[x] = static_cast<std::uint8_t>(x * 7 + y * 3 + seed * 31);
     TImageIO().SaveToFile(p.string(), img);
     return p.string();
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> listing(const fs::path& d) {
@@ -96,9 +89,9 @@ TEST(CliBatch, OneAndTwoJobsGiveTheSameBytes) {
     EXPECT_EQ(listing(d / "out1"), (std::vector<std::string>{"p1.bmp", "p2.bmp", "p3.bmp"}));
     for (const char* f : {"p1.bmp", "p2.bmp", "p3.bmp"}) {
         SCOPED_TRACE(f);
-        const std::string one = readFile(d / "out1" / f);
+        const std::string one = slurp(d / "out1" / f);
         EXPECT_GT(one.size(), 54u);
-        EXPECT_EQ(one, readFile(d / "out2" / f));
+        EXPECT_EQ(one, slurp(d / "out2" / f));
     }
 }
 
@@ -179,7 +172,7 @@ TEST(CliBatch, JobsInTheSingleFormBeforeOrAfterTheInput) {
         args.insert(args.end(), {"-o", (d / name).string()});
         const CliRun r = runCli(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        return readFile(d / name);
+        return slurp(d / name);
     };
     const std::string plain = run({in}, "plain.bmp");
     EXPECT_EQ(run({"--jobs", "1", in}, "before.bmp"), plain);

@@ -2,6 +2,7 @@
 // write the bytes, and fail with the status and message, of the picture route.
 #include "cli/CliContext.h"
 #include "imagefiles/ImageIO.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path dirFor(const std::string& test) {
-    fs::path d = fs::path(VTL_TEST_TMP) / "cli-rows" / test;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+using vtl::test::slurp;
+using vtl::test::spit;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+fs::path dirFor(const std::string& test) { return vtl::test::freshDir("cli-rows", test); }
 
 TImageBuffer noise(int w, int h) {
     TImageBuffer b(w, h);

@@ -3,6 +3,7 @@
 #include "dicom/GreyPicture.h"
 #include "core/ImageError.h"
 #include "imagefiles/ImageIO.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vtl::test::slurp;
+
+fs::path freshDir(const std::string& name) { return vtl::test::freshDir("dicom", name); }
+
 // A fresh folder for one test, under the build tree's scratch folder.
-fs::path freshDir(const std::string& name) {
-    const fs::path d = fs::path(VTL_TEST_TMP) / "dicom" / name;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string lastLine(const std::string& listing) {
     const auto end = listing.find_last_not_of('\n');
     const auto start = listing.find_last_of('\n', end);

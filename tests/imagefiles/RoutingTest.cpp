@@ -1,6 +1,7 @@
 #include "imagefiles/Codec.h"
 #include "core/ImageError.h"
 #include "imagefiles/ImageIO.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vtl::test::slurp;
+
 fs::path scratch(const std::string& name) {
     fs::path dir = fs::path(VTL_TEST_TMP) / "routing" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
     fs::remove(dir / name);  // a rerun starts from nothing
     return dir / name;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TImageBuffer smallPicture(int w = 5, int h = 4) {

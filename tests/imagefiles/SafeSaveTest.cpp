@@ -19,25 +19,17 @@
 #include "core/ImageError.h"
 #include "imagefiles/ImageIO.h"
 #include "imagefiles/LzwSlots.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 using vtl::Bytes;
 
 namespace {
 
-fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(VTL_TEST_TMP) / "safe-save" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using vtl::test::slurp;
+using vtl::test::spit;
 
-void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+fs::path freshDir(const std::string& name) { return vtl::test::freshDir("safe-save", name); }
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -2,6 +2,7 @@
 
 #include "core/ImageError.h"
 #include "support/PdfRender.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,15 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vtl::test::slurp;
+
 fs::path dirFor(const std::string& test) {
     fs::path d = fs::path(VTL_TEST_TMP) / "print" / test;
     fs::create_directories(d);
     return d;
-}
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TImageBuffer solid(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
@@ -159,14 +157,14 @@ TEST(PdfWriter, FailedWriteKeepsTheOldFileAndEmptyPlacementGivesABlankPage) {
     fs::create_directories(d / "taken.pdf");
     std::ofstream(d / "taken.pdf" / "keep") << "keep";
     EXPECT_THROW(printPdfPage((d / "taken.pdf").string(), img, TPrintSettings{}, 8.5, 11, 300, kRepeat), ImageError);
-    EXPECT_EQ(readAll(d / "taken.pdf" / "keep"), "keep");
+    EXPECT_EQ(slurp(d / "taken.pdf" / "keep"), "keep");
     for (const auto& e : fs::directory_iterator(d)) EXPECT_EQ(e.path().filename().string().rfind(".vistranel", 0), std::string::npos);
 
     TPrintSettings tooWide;
     tooWide.marginLeft = 9;
     const fs::path blank = d / "blank.pdf";
     EXPECT_TRUE(printPdfPage(blank.string(), img, tooWide, 8.5, 11, 300, kRepeat).empty());
-    const std::string pdf = readAll(blank);
+    const std::string pdf = slurp(blank);
     EXPECT_EQ(pdf.find("/Image"), std::string::npos);
     EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
 }
