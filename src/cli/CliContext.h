@@ -144,7 +144,7 @@ TImageBuffer readPictureFile(const Context& c, const std::string& step, const st
 void runOnInput(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls);
 // Runs the steps a row at a time from INPUT's reader to the writer of the
 // last step, -o FILE, when everything between is settings (--param,
-// --progress, --jobs) and at most one operation with a row form, and both
+// --progress, --jobs, --background) and operations with a row form, and both
 // formats have row codecs; returns false, having done nothing, otherwise.
 // The file written and the errors are those of the whole-picture route.
 bool runAsRows(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls);

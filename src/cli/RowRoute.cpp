@@ -1,7 +1,7 @@
-// Commands that read a picture, change it by at most one operation and write
-// it go a row at a time from the reader through the operation to the writer:
-// the picture is never held whole, so a large one costs a few bands of rows
-// instead of the source and the result side by side.
+// Commands that read a picture, change it by operations that have a row form
+// and write it go a row at a time from the reader through the operations to
+// the writer: the picture is never held whole, so a large one costs a few
+// bands of rows instead of the source and the result side by side.
 #include "cli/CliContext.h"
 
 #include "core/ImageError.h"
@@ -9,6 +9,7 @@
 #include "imageproc/Operation.h"
 
 #include <filesystem>
+#include <map>
 
 namespace vtl::cli {
 namespace {
@@ -62,8 +63,7 @@ private:
 };
 
 struct Plan {
-    const StepCall* opCall = nullptr;
-    const Operation* op = nullptr;
+    std::map<const StepCall*, const Operation*> ops;
     std::string output;
 };
 
@@ -79,9 +79,8 @@ bool makePlan(const Context& ctx, const StepTable& t, const std::string& input, 
         const StepCall& c = calls[i];
         if (isSetting(c)) continue;
         const Operation* op = operations().findStep(c.step->names.front());
-        if (!op || !op->rows || op->kind != OperationKind::ChangesPicture || plan.op) return false;
-        plan.op = op;
-        plan.opCall = &c;
+        if (!op || !op->rows || op->kind != OperationKind::ChangesPicture) return false;
+        plan.ops[&c] = op;
     }
     return true;
 }
@@ -102,23 +101,25 @@ bool runAsRows(Context& ctx, const StepTable& t, const std::string& input, const
     } catch (const ImageError& e) {
         throw CliError(kInput, e.what());
     }
-    // The steps in their order: a setting before the operation holds for it
+    // The steps in their order: a setting before an operation holds for it
     // (the background it fills with), as on the picture route.
     for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
         const StepCall& c = calls[i];
-        if (&c != plan.opCall) {
+        const auto found = plan.ops.find(&c);
+        if (found == plan.ops.end()) {
             c.step->run(ctx, c.arg);
             continue;
         }
+        const Operation& op = *found->second;
         // An operation does nothing to a picture whose format it does not
         // take, as on a document.
-        if (!acceptsFormat(plan.op->formats, rows->format())) continue;
+        if (!acceptsFormat(op.formats, rows->format())) continue;
         ParamValues v;
-        const std::string err = parseArguments(*plan.op, c.arg, v);
+        const std::string err = parseArguments(op, c.arg, v);
         if (!err.empty()) throw CliError(kUsage, err);
         const std::string prefix = c.name + ": ";
         try {
-            rows = std::make_unique<Watched>(plan.op->rows(std::move(rows), v, ctx.doc.background), failure, prefix);
+            rows = std::make_unique<Watched>(op.rows(std::move(rows), v, ctx.doc.background), failure, prefix);
         } catch (const ImageError& e) {
             throw CliError(kInput, (failure.set ? failure.prefix : prefix) + e.what());
         }

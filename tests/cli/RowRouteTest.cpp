@@ -95,6 +95,7 @@ TEST(CliRowRoute, WritesTheBytesOfThePictureRoute) {
         {"--negative"},
         {"--flip", "h"},
         {"--flip", "v"},
+        {"--negative", "--rotate", "7,interpolate", "--flip", "h"},
     };
     for (const char* in : {"in.ppm", "in.jpg", "in.pbm", "plain.ppm"})
         for (const auto& s : steps)
@@ -133,6 +134,7 @@ TEST(CliRowRoute, FailsAsThePictureRouteAndKeepsTheOldFile) {
         {"cut.jpg", {}, "out.ppm", kInput},
         {"cut.jpg", {"--rotate", "20,interpolate"}, "out.ppm", kInput},
         {"cut.jpg", {"--rotate", "100"}, "out.ppm", kInput},  // read whole for the quarter turn
+        {"cut.jpg", {"--flip", "h", "--rotate", "3"}, "out.ppm", kInput},
         {"short.ppm", {"--rotate", "5"}, "out.jpg", kInput},
         {"late.ppm", {"--rotate", "5"}, "out.ppm", kInput},
         {"late.ppm", {}, "out.pgm", kInput},
@@ -171,7 +173,8 @@ TEST(CliRowRoute, OtherCommandsKeepThePictureRoute) {
     } cases[] = {
         {in, {"--rotate", "20", "-o", out}, true},
         {in, {"--param", "jpeg.quality=5", "-o", (d / "out.jpg").string()}, true},
-        {in, {"--rotate", "20", "--rotate", "20", "-o", out}, false},  // one operation at most
+        {in, {"--rotate", "20", "--flip", "v", "--negative", "-o", out}, true},
+        {in, {"--rotate", "20", "--grayscale", "-o", out}, false},
         {in, {"--negative", "-o", out}, true},
         {in, {"--grayscale", "-o", out}, false},                       // no row form
         {in, {"--rotate", "20", "-o", (d / "out.bmp").string()}, false},  // bottom-up writer
