@@ -39,7 +39,7 @@ TImageBuffer& TImageBuffer::operator=(const TImageBuffer& o) {
     return *this;
 }
 
-void TImageBuffer::allocate(std::int32_t width, std::int32_t height, PixelFormat format) {
+void TImageBuffer::checkSize(std::int64_t width, std::int64_t height, PixelFormat format) {
     if (width < 0 || height < 0)
         throw ImageError("negative picture size " + std::to_string(width) + " x " + std::to_string(height));
     if (width > kMaxImageDimension || height > kMaxImageDimension)
@@ -48,6 +48,12 @@ void TImageBuffer::allocate(std::int32_t width, std::int32_t height, PixelFormat
     const std::uint64_t total = static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(height);
     if (total > kMaxImageBytes)
         throw ImageError("picture too large: " + std::to_string(width) + " x " + std::to_string(height));
+}
+
+void TImageBuffer::allocate(std::int32_t width, std::int32_t height, PixelFormat format) {
+    checkSize(width, height, format);
+    const std::size_t row = rowBytesFor(width, vtl::bitsPerPixel(format));
+    const std::uint64_t total = static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(height);
     // Drop the old block first so that two huge pictures never coexist.
     storage_ = PixelStorage();
     alpha_.reset();

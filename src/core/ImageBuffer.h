@@ -46,6 +46,8 @@ public:
     bool empty() const { return width_ <= 0 || height_ <= 0; }
 
     static std::size_t rowBytesFor(std::int64_t width, int bits);
+    // Throws ImageError, as allocate does, for a size no picture may have.
+    static void checkSize(std::int64_t width, std::int64_t height, PixelFormat format);
     std::size_t rowBytes() const { return rowBytes_; }
     std::size_t byteSize() const { return storage_.size(); }
     PixelStorage::Kind storageKind() const { return storage_.kind(); }

@@ -69,6 +69,25 @@ void resizeCanvasRun(OperationRun& r) {
     img = std::move(out);
 }
 
+// The size a resampling to the step's width and height gives a w x h picture:
+// -1 keeps the aspect, 0 the current size. False when neither is given.
+bool resampledSize(std::int64_t w, std::int64_t h, long long width, long long height, std::int32_t& nw,
+                   std::int32_t& nh) {
+    if (width < 0 && height < 0) return false;
+    // A height of 0 means the current height here too, so (-1, 0) keeps the
+    // picture's own width instead of collapsing it to one column.
+    const std::int64_t hForAspect = height == 0 ? h : std::llabs(height);
+    std::int64_t w2 = width == -1 ? w * hForAspect / h : (width == 0 ? w : std::llabs(width));
+    w2 = std::max<std::int64_t>(w2, 1);
+    std::int64_t h2 = height == -1 ? w2 * h / w : (height == 0 ? h : std::llabs(height));
+    h2 = std::max<std::int64_t>(h2, 1);
+    if (w2 > kMaxImageDimension || h2 > kMaxImageDimension)
+        throw ImageError("resample: " + std::to_string(w2) + " x " + std::to_string(h2) + " is too large");
+    nw = static_cast<std::int32_t>(w2);
+    nh = static_cast<std::int32_t>(h2);
+    return true;
+}
+
 void resampleRun(OperationRun& r) {
     TImageBuffer& img = r.image;
     const auto width = r.params.integer("width");
@@ -78,23 +97,13 @@ void resampleRun(OperationRun& r) {
         return;
     }
     r.undoCaption = "Resample " + std::to_string(width) + "," + std::to_string(height);
-    if (width < 0 && height < 0) {
+    std::int32_t nw = 0, nh = 0;
+    if (!resampledSize(img.width(), img.height(), width, height, nw, nh)) {
         // Nothing to scale to; the undo state is saved all the same.
         r.notify = false;
         return;
     }
-    const std::int64_t w = img.width(), h = img.height();
-    // A height of 0 means the current height here too, so (-1, 0) keeps the
-    // picture's own width instead of collapsing it to one column.
-    const std::int64_t hForAspect = height == 0 ? h : std::llabs(height);
-    std::int64_t nw = width == -1 ? w * hForAspect / h : (width == 0 ? w : std::llabs(width));
-    nw = std::max<std::int64_t>(nw, 1);
-    std::int64_t nh = height == -1 ? nw * h / w : (height == 0 ? h : std::llabs(height));
-    nh = std::max<std::int64_t>(nh, 1);
-    if (nw > kMaxImageDimension || nh > kMaxImageDimension)
-        throw ImageError("resample: " + std::to_string(nw) + " x " + std::to_string(nh) + " is too large");
-    img = resamplePicture(img, static_cast<std::int32_t>(nw), static_cast<std::int32_t>(nh),
-                          static_cast<TResampleFilter>(r.params.choice("filter")), r.progress);
+    img = resamplePicture(img, nw, nh, static_cast<TResampleFilter>(r.params.choice("filter")), r.progress);
 }
 
 ParamSpec integer(const char* key, const char* label, double lo, double hi) {
@@ -186,6 +195,13 @@ void registerGeometryOperations(OperationRegistry& reg) {
         op.params = {integer("width", "W", -kMaxImageDimension, kMaxImageDimension),
                      integer("height", "H", -kMaxImageDimension, kMaxImageDimension), filter};
         op.run = resampleRun;
+        op.rows = [](std::unique_ptr<RowSource> src, const ParamValues& p, TColor) {
+            std::int32_t nw = 0, nh = 0;
+            if (src->width() <= 0 || src->height() <= 0 ||
+                !resampledSize(src->width(), src->height(), p.integer("width"), p.integer("height"), nw, nh))
+                return src;
+            return resampleRows(std::move(src), nw, nh, static_cast<TResampleFilter>(p.choice("filter")));
+        };
         reg.add(std::move(op));
     }
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <strings.h>
@@ -55,13 +57,6 @@ TImageBuffer sameLayout(std::int32_t w, std::int32_t h, int ch) {
     return TImageBuffer(w, h, ch == 3 ? PixelFormat::Rgb24 : PixelFormat::Gray8);
 }
 
-void fillWithPixel(TImageBuffer& dst, const std::uint8_t* px, int ch) {
-    for (std::int32_t y = 0; y < dst.height(); ++y) {
-        std::uint8_t* d = dst.scanline(y);
-        for (std::int32_t x = 0; x < dst.width(); ++x) std::memcpy(d + static_cast<std::size_t>(x) * ch, px, ch);
-    }
-}
-
 // ---- two-pass kernel method (filters 1 to 8) ----
 
 template <int CH>
@@ -80,67 +75,184 @@ void horizontalRow(const std::uint8_t* src, std::uint8_t* dst, const detail::Con
     }
 }
 
-// Destination rows per band of the kernel method: each band filters the
-// source rows it needs along the rows into a small buffer of its own and
-// then down the columns, so no full-height work picture is ever held and the
-// bands run on separate threads. Aims at about this many source rows per band.
+// Destination rows per band of the kernel method, aiming at about this many
+// source rows per band.
 constexpr std::int32_t kBandSourceRows = 192;
+// Source rows copied and filtered along the rows at a time.
+constexpr std::int32_t kSourceChunkRows = 256;
+
+// The kernel method (filters 1 to 8) over a source's rows in order, a band of
+// result rows at a time: the source rows a band needs are filtered along the
+// rows once each into a ring, then down the columns. Neither the source nor a
+// full-height work picture is held; the rows of a band are shared across the
+// threads. A 24-bit source (3 channels) or an 8-bit one (1).
+class KernelResampler {
+public:
+    KernelResampler(RowSource& src, std::int32_t w2, std::int32_t h2, TResampleFilter f)
+        : src_(src), ch_(src.format() == PixelFormat::Rgb24 ? 3 : 1), w_(src.width()), h_(src.height()), w2_(w2),
+          h2_(h2) {
+        n_ = static_cast<std::size_t>(w2) * static_cast<std::size_t>(ch_);
+        if (w_ < 2 && h_ < 2) {
+            // A single pixel has nothing to interpolate between: it covers the result.
+            const std::uint8_t* p = src.row(0);
+            pixel_.assign(p, p + ch_);
+            return;
+        }
+        cx_ = detail::buildContributors(w_, w2, f);
+        cy_ = detail::buildContributors(h_, h2, f);
+        if (ch_ == 3) taps_ = detail::pairTaps(cx_);
+        bandRows_ = std::clamp<std::int32_t>(static_cast<std::int32_t>(static_cast<std::int64_t>(kBandSourceRows) * h2 / h_),
+                                             8, 1024);
+        // One spare byte per row: the SIMD pass reads and writes 4 bytes per pixel.
+        srcStride_ = static_cast<std::size_t>(w_) * static_cast<std::size_t>(ch_) + 4;
+        stride_ = n_ + 4;
+        // The source rows of each band. Mirrored edges let a band reach back
+        // before the rows its predecessors needed, so the ring holds, at each
+        // band, from the lowest row any later band needs to the highest row
+        // filtered so far.
+        const std::int32_t bands = (h2 + bandRows_ - 1) / bandRows_;
+        lo_.assign(static_cast<std::size_t>(bands), -1);
+        hi_.assign(static_cast<std::size_t>(bands), -1);
+        for (std::int32_t b = 0; b < bands; ++b) {
+            const std::int32_t j0 = b * bandRows_, j1 = std::min(h2, j0 + bandRows_);
+            const auto first = cy_.index.begin() + cy_.start[j0], last = cy_.index.begin() + cy_.start[j1];
+            if (first == last) continue;
+            lo_[static_cast<std::size_t>(b)] = *std::min_element(first, last);
+            hi_[static_cast<std::size_t>(b)] = *std::max_element(first, last);
+        }
+        std::int32_t lowest = h_, needed = 0;
+        std::vector<std::int32_t> lowestFrom(static_cast<std::size_t>(bands));
+        for (std::int32_t b = bands - 1; b >= 0; --b) {
+            if (lo_[static_cast<std::size_t>(b)] >= 0) lowest = std::min(lowest, lo_[static_cast<std::size_t>(b)]);
+            lowestFrom[static_cast<std::size_t>(b)] = lowest;
+        }
+        std::int32_t filtered = 0;
+        for (std::int32_t b = 0; b < bands; ++b) {
+            filtered = std::max(filtered, hi_[static_cast<std::size_t>(b)] + 1);
+            needed = std::max(needed, filtered - lowestFrom[static_cast<std::size_t>(b)]);
+        }
+        ringRows_ = std::max<std::int32_t>(needed, 1);
+        ring_ = PixelStorage(static_cast<std::size_t>(ringRows_) * stride_);
+        staging_ = PixelStorage(static_cast<std::size_t>(std::min(kSourceChunkRows, h_)) * srcStride_);
+    }
+
+    std::int32_t bandRows() const { return pixel_.empty() ? bandRows_ : h2_; }
+
+    // Makes the result rows [j0, j1), j0 where the last call ended, a band
+    // boundary, each into out(j).
+    void make(std::int32_t j0, std::int32_t j1, const std::function<std::uint8_t*(std::int32_t)>& out,
+              const ProgressFn& progress = {}) {
+        if (!pixel_.empty()) {
+            for (std::int32_t j = j0; j < j1; ++j) {
+                std::uint8_t* d = out(j);
+                for (std::int32_t x = 0; x < w2_; ++x) std::memcpy(d + static_cast<std::size_t>(x) * ch_, pixel_.data(), pixel_.size());
+            }
+            return;
+        }
+        for (std::int32_t b0 = j0; b0 < j1; b0 += bandRows_) {
+            makeBand(b0 / bandRows_, out);
+            if (progress) progress(progressPercent(std::min(j1, b0 + bandRows_) - 1, 0, h2_));
+        }
+    }
+
+private:
+    std::uint8_t* ringRow(std::int32_t y) { return ring_.data() + static_cast<std::size_t>(y % ringRows_) * stride_; }
+
+    // Source rows up to `upTo` filtered along the rows into the ring.
+    void filterUpTo(std::int32_t upTo) {
+        while (done_ < upTo) {
+            const std::int32_t r0 = done_, count = std::min(kSourceChunkRows, upTo - done_);
+            const bool direct = ch_ == 1 && src_.rowsStay();
+            std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(count));
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::uint8_t* p = src_.row(r0 + i);
+                if (!direct) {
+                    std::uint8_t* copy = staging_.data() + static_cast<std::size_t>(i) * srcStride_;
+                    std::memcpy(copy, p, static_cast<std::size_t>(w_) * static_cast<std::size_t>(ch_));
+                    p = copy;
+                }
+                rows[static_cast<std::size_t>(i)] = p;
+            }
+            parallelFor(count, n_, [&](std::int32_t i0, std::int32_t i1) {
+                for (std::int32_t i = i0; i < i1; ++i) {
+                    std::uint8_t* d = ringRow(r0 + i);
+                    if (ch_ == 3) detail::horizontalRowSimd(rows[static_cast<std::size_t>(i)], d, taps_);
+                    else horizontalRow<1>(rows[static_cast<std::size_t>(i)], d, cx_);
+                }
+            });
+            done_ += count;
+        }
+    }
+
+    void makeBand(std::int32_t b, const std::function<std::uint8_t*(std::int32_t)>& out) {
+        const std::int32_t j0 = b * bandRows_, j1 = std::min(h2_, j0 + bandRows_);
+        if (hi_[static_cast<std::size_t>(b)] < 0) {
+            for (std::int32_t j = j0; j < j1; ++j) std::memset(out(j), 0, n_);  // no source row weighs in
+            return;
+        }
+        filterUpTo(hi_[static_cast<std::size_t>(b)] + 1);
+        parallelFor(j1 - j0, n_ * 4, [&](std::int32_t r0, std::int32_t r1) {
+            std::vector<const std::uint8_t*> rows;
+            for (std::int32_t j = j0 + r0; j < j0 + r1; ++j) {
+                const std::int32_t kb = cy_.start[j], ke = cy_.start[j + 1];
+                rows.clear();
+                for (std::int32_t k = kb; k < ke; ++k) rows.push_back(ringRow(cy_.index[k]));
+                const std::int32_t div = cy_.weightSum[j] ? cy_.weightSum[j] : 256;
+                detail::verticalRowSimd(rows.data(), cy_.weight.data() + kb, ke - kb, div, out(j), n_);
+            }
+        });
+    }
+
+    RowSource& src_;
+    const int ch_;
+    const std::int32_t w_, h_, w2_, h2_;
+    std::size_t n_ = 0, srcStride_ = 0, stride_ = 0;
+    std::vector<std::uint8_t> pixel_;
+    detail::Contributors cx_, cy_;
+    detail::HorizontalTaps taps_;
+    std::int32_t bandRows_ = 0, ringRows_ = 0, done_ = 0;
+    std::vector<std::int32_t> lo_, hi_;
+    PixelStorage ring_, staging_;
+};
 
 TImageBuffer kernelResample(const TImageBuffer& src, std::int32_t w2, std::int32_t h2, TResampleFilter f,
                             const ProgressFn& progress) {
-    const int ch = channelsOf(src);
-    const std::int32_t w = src.width(), h = src.height();
-    TImageBuffer dst = sameLayout(w2, h2, ch);
-    if (w < 2 && h < 2) {
-        // A single pixel has nothing to interpolate between: it covers the result.
-        fillWithPixel(dst, src.scanline(0), ch);
-        return dst;
-    }
-    const detail::Contributors cx = detail::buildContributors(w, w2, f);
-    const detail::Contributors cy = detail::buildContributors(h, h2, f);
-    const detail::HorizontalTaps taps = ch == 3 ? detail::pairTaps(cx) : detail::HorizontalTaps{};
-    const std::int32_t bandRows =
-        std::clamp<std::int32_t>(static_cast<std::int32_t>(static_cast<std::int64_t>(kBandSourceRows) * h2 / h), 8, 1024);
-    const std::int32_t bands = (h2 + bandRows - 1) / bandRows;
-    // One spare byte per row: the SIMD pass reads and writes 4 bytes per pixel.
-    const std::size_t srcStride = static_cast<std::size_t>(w) * ch + 4;
-    const std::size_t stride = static_cast<std::size_t>(w2) * ch + 4;
-    const std::size_t n = static_cast<std::size_t>(w2) * ch;
-
-    auto body = [&](std::int32_t b0, std::int32_t b1) {
-        std::vector<std::uint8_t> band, row(srcStride);
-        std::vector<const std::uint8_t*> rows;
-        for (std::int32_t b = b0; b < b1; ++b) {
-            const std::int32_t j0 = b * bandRows, j1 = std::min(h2, j0 + bandRows);
-            const auto first = cy.index.begin() + cy.start[j0], last = cy.index.begin() + cy.start[j1];
-            if (first == last) continue;
-            const std::int32_t lo = *std::min_element(first, last), hi = *std::max_element(first, last);
-            band.resize(static_cast<std::size_t>(hi - lo + 1) * stride);
-            for (std::int32_t y = lo; y <= hi; ++y) {
-                std::uint8_t* out = band.data() + static_cast<std::size_t>(y - lo) * stride;
-                if (ch == 3) {
-                    std::memcpy(row.data(), src.scanline(y), static_cast<std::size_t>(w) * 3);
-                    detail::horizontalRowSimd(row.data(), out, taps);
-                } else {
-                    horizontalRow<1>(src.scanline(y), out, cx);
-                }
-            }
-            for (std::int32_t j = j0; j < j1; ++j) {
-                const std::int32_t kb = cy.start[j], ke = cy.start[j + 1];
-                rows.clear();
-                for (std::int32_t k = kb; k < ke; ++k)
-                    rows.push_back(band.data() + static_cast<std::size_t>(cy.index[k] - lo) * stride);
-                const std::int32_t div = cy.weightSum[j] ? cy.weightSum[j] : 256;
-                detail::verticalRowSimd(rows.data(), cy.weight.data() + kb, ke - kb, div, dst.scanline(j), n);
-            }
-        }
-    };
-    const std::size_t bandBytes = static_cast<std::size_t>(bandRows) * n * 4;
-    parallelFor(bands, bandBytes, body, [&](std::int32_t done) {
-        if (progress) progress(static_cast<int>(static_cast<std::int64_t>(done) * 100 / bands));
-    });
+    TImageBuffer dst = sameLayout(w2, h2, channelsOf(src));
+    PictureRows rows(src);
+    KernelResampler r(rows, w2, h2, f);
+    r.make(0, h2, [&](std::int32_t j) { return dst.scanline(j); }, progress);
     return dst;
 }
+
+// The kernel method's result, a band at a time.
+class KernelResampledRows final : public RowSource {
+public:
+    KernelResampledRows(std::unique_ptr<RowSource> src, std::int32_t w2, std::int32_t h2, TResampleFilter f)
+        : RowSource(src->layout()), src_(std::move(src)), resampler_(*src_, w2, h2, f) {
+        layout_.width = w2;
+        layout_.height = h2;
+        rowBytes_ = layout_.rowBytes();
+        band_ = PixelStorage(static_cast<std::size_t>(std::min(resampler_.bandRows(), h2)) * rowBytes_);
+    }
+
+    const std::uint8_t* row(std::int32_t y) override {
+        if (y >= bandEnd_) {
+            bandStart_ = bandEnd_;
+            bandEnd_ = std::min(layout_.height, bandStart_ + resampler_.bandRows());
+            resampler_.make(bandStart_, bandEnd_, [&](std::int32_t r) {
+                return band_.data() + static_cast<std::size_t>(r - bandStart_) * rowBytes_;
+            });
+        }
+        return band_.data() + static_cast<std::size_t>(y - bandStart_) * rowBytes_;
+    }
+
+private:
+    std::unique_ptr<RowSource> src_;
+    KernelResampler resampler_;
+    std::size_t rowBytes_ = 0;
+    PixelStorage band_;
+    std::int32_t bandStart_ = 0, bandEnd_ = 0;
+};
 
 // ---- FastLinear (filter 9, and the alpha channel of filters 0, 9 to 11) ----
 
@@ -654,13 +766,21 @@ void stretchNearest(const TImageBuffer& src, TImageBuffer& dst) {
     }
 }
 
-TImageBuffer resamplePicture(const TImageBuffer& src, std::int32_t newWidth, std::int32_t newHeight,
-                             TResampleFilter filter, const ProgressFn& progress) {
+namespace {
+
+void checkResample(std::int32_t newWidth, std::int32_t newHeight, TResampleFilter filter) {
     if (newWidth <= 0 || newHeight <= 0)
         throw ImageError("resample: the new size " + std::to_string(newWidth) + " x " + std::to_string(newHeight) +
                          " is not positive");
     if (static_cast<int>(filter) < 0 || static_cast<int>(filter) >= kResampleFilterCount)
         throw ImageError("resample: unknown filter " + std::to_string(static_cast<int>(filter)));
+}
+
+}  // namespace
+
+TImageBuffer resamplePicture(const TImageBuffer& src, std::int32_t newWidth, std::int32_t newHeight,
+                             TResampleFilter filter, const ProgressFn& progress) {
+    checkResample(newWidth, newHeight, filter);
     const PixelFormat fmt = src.format();
     if ((fmt != PixelFormat::Rgb24 && fmt != PixelFormat::Bw1) || src.empty()) return src;
 
@@ -696,6 +816,18 @@ TImageBuffer resamplePicture(const TImageBuffer& src, std::int32_t newWidth, std
         out.setAlpha(std::move(na));
     }
     return out;
+}
+
+std::unique_ptr<RowSource> resampleRows(std::unique_ptr<RowSource> src, std::int32_t newWidth, std::int32_t newHeight,
+                                        TResampleFilter filter) {
+    checkResample(newWidth, newHeight, filter);
+    if (src->width() <= 0 || src->height() <= 0) return src;
+    TImageBuffer::checkSize(newWidth, newHeight, PixelFormat::Rgb24);  // as the result picture would
+    if (src->format() == PixelFormat::Rgb24 && filter >= rfTriangle && filter <= rfLinear)
+        return std::make_unique<KernelResampledRows>(std::move(src), newWidth, newHeight, filter);
+    // The other methods, and 1-bit pictures, take the whole picture.
+    const TImageBuffer whole = collectRows(*src);
+    return std::make_unique<PictureRows>(resamplePicture(whole, newWidth, newHeight, filter));
 }
 
 }  // namespace vtl

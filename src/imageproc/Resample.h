@@ -3,6 +3,9 @@
 
 #include "core/ImageBuffer.h"
 #include "core/Progress.h"
+#include "core/RowSource.h"
+
+#include <memory>
 
 namespace vtl {
 
@@ -37,6 +40,13 @@ bool resampleFilterFromName(const char* name, TResampleFilter& out);
 // positive; an ImageError is thrown otherwise.
 TImageBuffer resamplePicture(const TImageBuffer& src, std::int32_t newWidth, std::int32_t newHeight,
                              TResampleFilter filter, const ProgressFn& progress = {});
+
+// The same a row at a time (no alpha channel): the kernel filters on a 24-bit
+// picture make the result from the source's rows in order, keeping only the
+// rows a band of the result needs; the other filters and 1-bit pictures read
+// the source whole first. The rows are those resamplePicture gives.
+std::unique_ptr<RowSource> resampleRows(std::unique_ptr<RowSource> src, std::int32_t newWidth, std::int32_t newHeight,
+                                        TResampleFilter filter);
 
 // Nearest-neighbour stretch of a 24-bit or 1-bit picture into `dst`, whose
 // size and format (the same as the source's) the caller has set.

@@ -624,6 +624,8 @@ std::unique_ptr<RowSource> rotateRows(std::unique_ptr<RowSource> src, double ang
         const TImageBuffer whole = collectRows(*src);
         return std::make_unique<PictureRows>(rotatePicture(whole, angle, interpolate, fill));
     }
+    const ShearSizes z = shearSizes(src->width(), src->height(), c);
+    TImageBuffer::checkSize(z.A, z.t, PixelFormat::Rgb24);  // as the result picture would
     const Rgb rgb = resolveColor(fill);
     const std::uint8_t px[3] = {rgb.b, rgb.g, rgb.r};
     return std::make_unique<ShearRotatedRows>(std::move(src), c, interpolate, px);

@@ -96,6 +96,10 @@ TEST(CliRowRoute, WritesTheBytesOfThePictureRoute) {
         {"--flip", "h"},
         {"--flip", "v"},
         {"--negative", "--rotate", "7,interpolate", "--flip", "h"},
+        {"--resample", "50,-1,Lanczos3"},
+        {"--resample", "140,0,Mitchell", "--rotate", "-12"},
+        {"--resample", "33,77"},
+        {"--resample", "-1,-1,Bicubic"},
     };
     for (const char* in : {"in.ppm", "in.jpg", "in.pbm", "plain.ppm"})
         for (const auto& s : steps)
@@ -135,6 +139,8 @@ TEST(CliRowRoute, FailsAsThePictureRouteAndKeepsTheOldFile) {
         {"cut.jpg", {"--rotate", "20,interpolate"}, "out.ppm", kInput},
         {"cut.jpg", {"--rotate", "100"}, "out.ppm", kInput},  // read whole for the quarter turn
         {"cut.jpg", {"--flip", "h", "--rotate", "3"}, "out.ppm", kInput},
+        {"cut.jpg", {"--resample", "50,50,Lanczos3"}, "out.ppm", kInput},
+        {"in.jpg", {"--resample", "1000000,1000000,Lanczos3"}, "out.ppm", kInput},  // too large a picture
         {"short.ppm", {"--rotate", "5"}, "out.jpg", kInput},
         {"late.ppm", {"--rotate", "5"}, "out.ppm", kInput},
         {"late.ppm", {}, "out.pgm", kInput},
@@ -175,6 +181,7 @@ TEST(CliRowRoute, OtherCommandsKeepThePictureRoute) {
         {in, {"--param", "jpeg.quality=5", "-o", (d / "out.jpg").string()}, true},
         {in, {"--rotate", "20", "--flip", "v", "--negative", "-o", out}, true},
         {in, {"--rotate", "20", "--grayscale", "-o", out}, false},
+        {in, {"--resample", "10,10,Lanczos3", "-o", out}, true},
         {in, {"--negative", "-o", out}, true},
         {in, {"--grayscale", "-o", out}, false},                       // no row form
         {in, {"--rotate", "20", "-o", (d / "out.bmp").string()}, false},  // bottom-up writer

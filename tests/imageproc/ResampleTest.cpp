@@ -3,6 +3,7 @@
 #include "imageproc/Resample.h"
 #include "imageproc/ResampleDetail.h"
 #include "TestPictures.h"
+#include "core/RowSourceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 using namespace vtl;
 using vtl::test::px;
 using vtl::test::setPx;
+using vtl::test::noisePicture;
+using vtl::test::pixelHash;
+using vtl::test::OneRowAtATime;
 
 namespace {
 
@@ -322,6 +326,41 @@ TEST(Resample, FilterNames) {
     EXPECT_TRUE(resampleFilterFromName("lanczos3", f));
     EXPECT_FALSE(resampleFilterFromName("Lanczos", f));
     EXPECT_STREQ(resampleFilterName(static_cast<TResampleFilter>(12)), "");
+}
+
+
+// The kernel resampler's bytes, fixed by hashes taken from the resampler that
+// filtered each band on its own thread: resampling by bands with a ring of
+// filtered rows, and resampling rows given one at a time, must give the same.
+// Tall pictures and strong shrinks make the ring wrap; mirrored edges make a
+// band reach back.
+TEST(Resample, BandedAndRowByRowResamplingKeepTheBytes) {
+    struct Case {
+        int w, h, w2, h2;
+        TResampleFilter f;
+        PixelFormat format;
+        std::uint64_t hash;
+    } cases[] = {
+        {97, 61, 48, 30, rfLanczos3, PixelFormat::Rgb24, 0x56964bb4080ef54aull},
+        {97, 61, 200, 151, rfMitchell, PixelFormat::Rgb24, 0x8cf999ae45d01bc5ull},
+        {31, 2000, 17, 700, rfLanczos3, PixelFormat::Rgb24, 0x60ab1fe121e581d7ull},
+        {40, 1500, 40, 3001, rfBell, PixelFormat::Rgb24, 0x2e3da1d8b8dc84e9ull},
+        {300, 900, 3, 5, rfTriangle, PixelFormat::Rgb24, 0x99fc4897665b67deull},
+        {5, 3, 300, 700, rfBSpline, PixelFormat::Rgb24, 0x7747f107298a609ull},
+        {64, 1200, 37, 1199, rfHermite, PixelFormat::Rgb24, 0xf62c5d732e6ce6d1ull},
+        {1, 1, 7, 9, rfLinear, PixelFormat::Rgb24, 0x4f62cd8bef6546c0ull},
+        {2, 900, 1, 1, rfNearest, PixelFormat::Rgb24, 0x5b1dc95fb136b6dbull},
+        {53, 800, 29, 300, rfLanczos3, PixelFormat::Bw1, 0xd7137e53949610beull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.w2 << "x" << c.h2 << " "
+                                        << resampleFilterName(c.f));
+        const TImageBuffer src = noisePicture(c.w, c.h, c.format);
+        const TImageBuffer whole = resamplePicture(src, c.w2, c.h2, c.f);
+        EXPECT_EQ(pixelHash(whole), c.hash);
+        auto rows = resampleRows(std::make_unique<OneRowAtATime>(src), c.w2, c.h2, c.f);
+        EXPECT_EQ(pixelHash(collectRows(*rows)), c.hash);
+    }
 }
 
 }  // namespace

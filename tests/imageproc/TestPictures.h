@@ -65,4 +65,25 @@ inline TSelection ellipseSelection(int imgW, int imgH, double cx, double cy, dou
     return s;
 }
 
+// A hash of the used bytes of every row and of the size: a fixed result in one number.
+inline std::uint64_t pixelHash(const TImageBuffer& b) {
+    std::uint64_t h = 1469598103934665603ull;
+    const std::size_t used = TImageBuffer::rowBytesFor(b.width(), b.bitsPerPixel());
+    for (int y = 0; y < b.height(); ++y)
+        for (std::size_t i = 0; i < used; ++i) h = (h ^ b.scanline(y)[i]) * 1099511628211ull;
+    return h ^ (static_cast<std::uint64_t>(b.width()) << 32) ^ static_cast<std::uint64_t>(b.height());
+}
+
+// Noise, so that every interpolation weight shows in the bytes.
+inline TImageBuffer noisePicture(int w, int h, PixelFormat f) {
+    TImageBuffer b(w, h, f);
+    std::uint32_t s = 12345;
+    for (int y = 0; y < h; ++y)
+        for (std::size_t i = 0; i < b.rowBytes(); ++i) {
+            s = s * 1664525u + 1013904223u;
+            b.scanline(y)[i] = static_cast<std::uint8_t>(s >> 24);
+        }
+    return b;
+}
+
 }  // namespace vtl::test
