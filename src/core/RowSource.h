@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/ImageBuffer.h"
@@ -81,6 +83,41 @@ private:
     std::unique_ptr<RowSource> src_;
     Change change_;
     std::vector<std::uint8_t> row_;
+};
+
+// The rows an operation makes a band at a time from another source's rows.
+// Maker is built as Maker(source, args...) and has width(), height(),
+// bandRows() and make(first, end, out), which writes the rows [first, end)
+// each to out(y), `first` where the last call ended.
+template <class Maker>
+class BandedRows final : public RowSource {
+public:
+    template <class... Args>
+    explicit BandedRows(std::unique_ptr<RowSource> src, Args&&... args)
+        : RowSource(src->layout()), src_(std::move(src)), maker_(*src_, std::forward<Args>(args)...) {
+        layout_.width = maker_.width();
+        layout_.height = maker_.height();
+        rowBytes_ = layout_.rowBytes();
+        band_ = PixelStorage(static_cast<std::size_t>(std::min(maker_.bandRows(), layout_.height)) * rowBytes_);
+    }
+
+    const std::uint8_t* row(std::int32_t y) override {
+        if (y >= bandEnd_) {
+            bandStart_ = bandEnd_;
+            bandEnd_ = std::min(layout_.height, bandStart_ + maker_.bandRows());
+            maker_.make(bandStart_, bandEnd_, [this](std::int32_t r) { return bandRow(r); });
+        }
+        return bandRow(y);
+    }
+
+private:
+    std::uint8_t* bandRow(std::int32_t y) { return band_.data() + static_cast<std::size_t>(y - bandStart_) * rowBytes_; }
+
+    std::unique_ptr<RowSource> src_;  // before maker_, which reads it
+    Maker maker_;
+    std::size_t rowBytes_ = 0;
+    PixelStorage band_;
+    std::int32_t bandStart_ = 0, bandEnd_ = 0;
 };
 
 RowLayout layoutOf(const TImageBuffer& picture);

@@ -136,6 +136,8 @@ public:
         staging_ = PixelStorage(static_cast<std::size_t>(std::min(kSourceChunkRows, h_)) * srcStride_);
     }
 
+    std::int32_t width() const { return w2_; }
+    std::int32_t height() const { return h2_; }
     std::int32_t bandRows() const { return pixel_.empty() ? bandRows_ : h2_; }
 
     // Makes the result rows [j0, j1), j0 where the last call ended, a band
@@ -223,36 +225,6 @@ TImageBuffer kernelResample(const TImageBuffer& src, std::int32_t w2, std::int32
     r.make(0, h2, [&](std::int32_t j) { return dst.scanline(j); }, progress);
     return dst;
 }
-
-// The kernel method's result, a band at a time.
-class KernelResampledRows final : public RowSource {
-public:
-    KernelResampledRows(std::unique_ptr<RowSource> src, std::int32_t w2, std::int32_t h2, TResampleFilter f)
-        : RowSource(src->layout()), src_(std::move(src)), resampler_(*src_, w2, h2, f) {
-        layout_.width = w2;
-        layout_.height = h2;
-        rowBytes_ = layout_.rowBytes();
-        band_ = PixelStorage(static_cast<std::size_t>(std::min(resampler_.bandRows(), h2)) * rowBytes_);
-    }
-
-    const std::uint8_t* row(std::int32_t y) override {
-        if (y >= bandEnd_) {
-            bandStart_ = bandEnd_;
-            bandEnd_ = std::min(layout_.height, bandStart_ + resampler_.bandRows());
-            resampler_.make(bandStart_, bandEnd_, [&](std::int32_t r) {
-                return band_.data() + static_cast<std::size_t>(r - bandStart_) * rowBytes_;
-            });
-        }
-        return band_.data() + static_cast<std::size_t>(y - bandStart_) * rowBytes_;
-    }
-
-private:
-    std::unique_ptr<RowSource> src_;
-    KernelResampler resampler_;
-    std::size_t rowBytes_ = 0;
-    PixelStorage band_;
-    std::int32_t bandStart_ = 0, bandEnd_ = 0;
-};
 
 // ---- FastLinear (filter 9, and the alpha channel of filters 0, 9 to 11) ----
 
@@ -824,7 +796,7 @@ std::unique_ptr<RowSource> resampleRows(std::unique_ptr<RowSource> src, std::int
     if (src->width() <= 0 || src->height() <= 0) return src;
     TImageBuffer::checkSize(newWidth, newHeight, PixelFormat::Rgb24);  // as the result picture would
     if (src->format() == PixelFormat::Rgb24 && filter >= rfTriangle && filter <= rfLinear)
-        return std::make_unique<KernelResampledRows>(std::move(src), newWidth, newHeight, filter);
+        return std::make_unique<BandedRows<KernelResampler>>(std::move(src), newWidth, newHeight, filter);
     // The other methods, and 1-bit pictures, take the whole picture.
     const TImageBuffer whole = collectRows(*src);
     return std::make_unique<PictureRows>(resamplePicture(whole, newWidth, newHeight, filter));

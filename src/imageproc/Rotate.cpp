@@ -5,6 +5,7 @@
 #include "imageproc/RotateDetail.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -125,7 +126,8 @@ void shearLine(const std::uint8_t* src, std::int32_t n, std::uint8_t* dst, std::
 class ShearRotation {
 public:
     ShearRotation(RowSource& src, double c, bool interpolate, const std::uint8_t* fill)
-        : src_(src), ch_(src.format() == PixelFormat::Rgb24 ? 3 : 1), interpolate_(interpolate), fill_(fill) {
+        : src_(src), ch_(src.format() == PixelFormat::Rgb24 ? 3 : 1), interpolate_(interpolate) {
+        std::copy(fill, fill + ch_, fillPx_.begin());
         w_ = src.width();
         h_ = src.height();
         const double theta = c * std::numbers::pi / 180;
@@ -306,7 +308,8 @@ private:
     RowSource& src_;
     const int ch_;
     const bool interpolate_;
-    const std::uint8_t* fill_;
+    std::array<std::uint8_t, 3> fillPx_{};
+    const std::uint8_t* fill_ = fillPx_.data();
     std::int32_t w_ = 0, h_ = 0;
     double hs_ = 0;
     bool pos_ = false;
@@ -320,38 +323,6 @@ private:
     std::int32_t band_ = 0, ringRows_ = 0;
     PixelStorage ring_, staging_;
     std::int32_t done_ = 0;  // first-shear rows made so far
-};
-
-// The result of a shear rotation, a band at a time.
-class ShearRotatedRows final : public RowSource {
-public:
-    ShearRotatedRows(std::unique_ptr<RowSource> src, double c, bool interpolate, const std::uint8_t* fill)
-        : RowSource(src->layout()), src_(std::move(src)), fill_(fill, fill + 3),
-          rotation_(*src_, c, interpolate, fill_.data()) {
-        layout_.width = rotation_.width();
-        layout_.height = rotation_.height();
-        rowBytes_ = layout_.rowBytes();
-        band_ = PixelStorage(static_cast<std::size_t>(rotation_.bandRows()) * rowBytes_);
-    }
-
-    const std::uint8_t* row(std::int32_t y) override {
-        if (y >= bandEnd_) {
-            bandStart_ = bandEnd_;
-            bandEnd_ = std::min(layout_.height, bandStart_ + rotation_.bandRows());
-            rotation_.make(bandStart_, bandEnd_, [&](std::int32_t r) {
-                return band_.data() + static_cast<std::size_t>(r - bandStart_) * rowBytes_;
-            });
-        }
-        return band_.data() + static_cast<std::size_t>(y - bandStart_) * rowBytes_;
-    }
-
-private:
-    std::unique_ptr<RowSource> src_;
-    std::vector<std::uint8_t> fill_;
-    ShearRotation rotation_;
-    std::size_t rowBytes_ = 0;
-    PixelStorage band_;
-    std::int32_t bandStart_ = 0, bandEnd_ = 0;
 };
 
 // The quarter turns that bring an angle into -45..45, and what is left.
@@ -628,7 +599,7 @@ std::unique_ptr<RowSource> rotateRows(std::unique_ptr<RowSource> src, double ang
     TImageBuffer::checkSize(z.A, z.t, PixelFormat::Rgb24);  // as the result picture would
     const Rgb rgb = resolveColor(fill);
     const std::uint8_t px[3] = {rgb.b, rgb.g, rgb.r};
-    return std::make_unique<ShearRotatedRows>(std::move(src), c, interpolate, px);
+    return std::make_unique<BandedRows<ShearRotation>>(std::move(src), c, interpolate, px);
 }
 
 }  // namespace vtl
