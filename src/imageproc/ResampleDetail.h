@@ -6,9 +6,22 @@
 #include <cstdint>
 #include <vector>
 
+#include <algorithm>
+#include <memory>
+
+#include "core/RowSource.h"
 #include "imageproc/Resample.h"
 
 namespace vtl::detail {
+
+inline std::uint8_t clampByte(long long v) { return static_cast<std::uint8_t>(std::clamp<long long>(v, 0, 255)); }
+
+// The kernel method (filters 1 to 8) on a 24-bit or 8-bit picture, whole and
+// a row at a time.
+TImageBuffer kernelResample(const TImageBuffer& src, std::int32_t w2, std::int32_t h2, TResampleFilter f,
+                            const ProgressFn& progress);
+std::unique_ptr<RowSource> kernelResampleRows(std::unique_ptr<RowSource> src, std::int32_t w2, std::int32_t h2,
+                                              TResampleFilter f);
 
 // For each destination index: the source indices and integer weights
 // (kernel value x 256) that contribute, and their weight sum.
