@@ -35,11 +35,6 @@ void usage(const StepTable& t, std::ostream& out) {
     }
 }
 
-void requireFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw CliError(kInput, path + ": no such file");
-}
-
 // The one routing of a file to its reader, for INPUT and second files alike:
 // an opener by extension (DICOM, and the marker test for names without one),
 // else the image input/output.
@@ -77,6 +72,11 @@ struct ThreadLimitRestore {
 };
 
 }  // namespace
+
+void requireFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw CliError(kInput, path + ": no such file");
+}
 
 StepTable buildStepTable() {
     StepTable t;

@@ -54,8 +54,9 @@ struct Context {
     // How files are read: the table of the run (set by runOnInput), whose
     // openers also read the second files of --paste, --merge and the like.
     const StepTable* steps = nullptr;
-    // Whether a command that reads, changes by one operation and writes may go
-    // a row at a time (runAsRows); tests turn it off to compare the routes.
+    // Whether a command that reads, changes by operations with a row form and
+    // writes may go a row at a time (runAsRows); tests turn it off to compare
+    // the routes.
     bool rowsAllowed = true;
 };
 
@@ -148,6 +149,8 @@ void runOnInput(Context& ctx, const StepTable& t, const std::string& input, cons
 // formats have row codecs; returns false, having done nothing, otherwise.
 // The file written and the errors are those of the whole-picture route.
 bool runAsRows(Context& ctx, const StepTable& t, const std::string& input, const std::vector<StepCall>& calls);
+// INPUT must be a regular file; throws CliError(kInput) naming it otherwise.
+void requireFile(const std::string& path);
 // --jobs N: the number, checked; throws CliError(kUsage).
 int parseJobs(const std::string& arg);
 

@@ -8,7 +8,6 @@
 #include "imagefiles/Codec.h"
 #include "imageproc/Operation.h"
 
-#include <filesystem>
 #include <map>
 
 namespace vtl::cli {
@@ -91,8 +90,7 @@ bool runAsRows(Context& ctx, const StepTable& t, const std::string& input, const
     Plan plan;
     if (!makePlan(ctx, t, input, calls, plan)) return false;
     ctx.inputPath = input;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(input, ec)) throw CliError(kInput, input + ": no such file");
+    requireFile(input);
 
     Failure failure;
     std::unique_ptr<RowSource> rows;
